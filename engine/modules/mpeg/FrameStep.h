@@ -1,0 +1,55 @@
+// The one loop of the decoder, a frame at a time: read the next frame, skip it (before the
+// start frame) or decode it, synthesise both channels of its slots and hand full blocks on.
+// The decode thread, the tests, the benchmarks and the fuzz target all run a stream with it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/modules/mpeg/FrameHeader.h"
+#include "engine/modules/mpeg/MpegDecoder.h"
+#include "engine/modules/mpeg/MpegStream.h"
+#include "engine/modules/mpeg/PcmBlock.h"
+
+// The frames of a run that are decoded, by number: from StartFrame to EndFrame. The frames
+// before StartFrame are read and skipped; the run ends after EndFrame.
+struct FrameRange {
+  uint32_t StartFrame = 0;
+  uint32_t EndFrame = 0xFFFFFFFF;
+};
+
+enum class StepOutcome {
+  Decoded,     // a frame was read and decoded
+  Skipped,     // a frame before the start was read, not decoded
+  NoFrame,     // nothing found this time; read again
+  Refused,     // a header refused (code 5 for the host); read again
+  PastEnd,     // a frame after the end frame was read: the run ends
+  EndOfInput,  // the run ends
+};
+
+struct StepResult {
+  StepOutcome Outcome = StepOutcome::NoFrame;
+  // When a frame was read (Decoded, Skipped, PastEnd): its number, counting the frames lost in
+  // front of it, its header and the frame limit as it gave them.
+  uint32_t Frame = 0;
+  FrameHeader Header;
+  uint32_t FrameLimit = 0;
+};
+
+// One step, holding the stream's lock throughout. Failures of the input or the decoder
+// propagate as ModuleFailure, with the code already given.
+StepResult FrameStep(MpegStream& stream, MpegDecoder& decoder, PcmBlock& pcm,
+                     const FrameRange& range = {});
+
+// Prepares a stream as QVInitStream does: reads its first frame and returns to it. FrameRead,
+// or what the reader gave instead (the input then rewound); a reader failure propagates after
+// the rewind.
+FrameStatus ReadFirstFrame(MpegStream& stream, MpegDecoder& decoder);
+
+// Back to the first frame; the Layer III main data from before it are not used. The caller
+// holds the lock while a run may be in progress.
+bool RewindStream(MpegStream& stream, MpegDecoder& decoder);
+
+// Moves to frame n and reads the frame there without decoding it; the next step reads frame
+// n + 1. False when refused (the input stays). A failure of the search ends only the search.
+// The caller holds the stream's lock while a run may be in progress.
+bool SeekToFrame(MpegStream& stream, MpegDecoder& decoder, uint32_t n);
