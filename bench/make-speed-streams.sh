@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes the three 300-second streams that SpeedBench decodes, in the folder given (the build
-# folder's bench/, never the source tree). Needs ffmpeg, lame and twolame
+# Makes the 300-second streams that SpeedBench decodes, in the folder given (the build folder's
+# bench/, never the source tree). Needs ffmpeg, sox, lame and twolame
 # (scripts/setup-deps.sh --fixtures). Streams already there are kept.
 #
 # The signal is synthetic but behaves like music for the encoders: drifting partials and a
@@ -40,4 +40,40 @@ make() {
 }
 make "layer3-128k-joint-${seconds}s.mp3" lame --quiet -b 128 -m j "$wav" "$out/layer3-128k-joint-${seconds}s.mp3"
 make "layer3-320k-stereo-${seconds}s.mp3" lame --quiet -b 320 -m s "$wav" "$out/layer3-320k-stereo-${seconds}s.mp3"
+
+# Plucked strings, a note every 60 to 110 ms, each struck with a click of noise: about a third
+# of the granules short blocks and most of the rest start and stop windows.
+percussive="$out/speed-percussive-${seconds}s.wav"
+if [[ ! -s "$percussive" ]]; then
+  notes=(A2 E3 C4 G3 D4 A3 F4 C3 B3 E4 G2 D3 A4 F3 C5 E2)
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  parts=()
+  for i in "${!notes[@]}"; do
+    length=$(printf '0.%03d' $((60 + (i * 37) % 50)))
+    sox -n -r 44100 -c 2 -b 16 "$scratch/pluck$i.wav" \
+      synth "$length" pluck "${notes[$i]}" pluck "${notes[$(((i * 7 + 3) % ${#notes[@]}))]}" gain -4
+    sox -n -r 44100 -c 2 -b 16 "$scratch/click$i.wav" \
+      synth 0.012 whitenoise fade l 0 0.012 0.011 gain -$((3 + i % 5)) \
+      pad 0 "$(printf '0.%03d' $((60 + (i * 37) % 50 - 12)))"
+    sox -m "$scratch/pluck$i.wav" "$scratch/click$i.wav" "$scratch/note$i.wav"
+    parts+=("$scratch/note$i.wav")
+  done
+  sox "${parts[@]}" "$scratch/bar.wav"
+  # The bar lasts 1.35 s.
+  sox "$scratch/bar.wav" "$percussive" repeat $((seconds * 100 / 135)) trim 0 "$seconds"
+fi
+# A steady 1 kHz tone on both channels: a few lines carry all of each granule.
+tone="$out/speed-tone-${seconds}s.wav"
+[[ -s "$tone" ]] || sox -n -r 44100 -c 2 -b 16 "$tone" synth "$seconds" sine 1000 gain -6
+# White noise: every line of the spectrum busy, the large values with their linbits.
+noise_wav="$out/speed-noise-${seconds}s.wav"
+[[ -s "$noise_wav" ]] || sox -n -r 44100 -c 2 -b 16 "$noise_wav" synth "$seconds" whitenoise gain -6
+for kind in percussive tone noise; do
+  source_wav="$out/speed-$kind-${seconds}s.wav"
+  make "layer3-128k-$kind-${seconds}s.mp3" lame --quiet -b 128 -m j "$source_wav" \
+    "$out/layer3-128k-$kind-${seconds}s.mp3"
+  make "layer3-320k-$kind-${seconds}s.mp3" lame --quiet -b 320 -m s "$source_wav" \
+    "$out/layer3-320k-$kind-${seconds}s.mp3"
+done
 make "layer2-192k-stereo-${seconds}s.mp2" twolame --quiet -b 192 -m s "$wav" "$out/layer2-192k-stereo-${seconds}s.mp2"
