@@ -1,10 +1,15 @@
 #include "platform/wmasdk/AudioDecoder.h"
 
+#include <optional>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-AudioDecoder::~AudioDecoder() { av_packet_free(&packet_); }
+AudioDecoder::~AudioDecoder() {
+  av_packet_free(&ahead_);
+  av_packet_free(&packet_);
+}
 
 bool AudioDecoder::Open(const std::string& path) {
   if (!demuxer_.Open(path) || !decoder_.Open(*demuxer_.Codec(), demuxer_.Parameters()))
@@ -17,7 +22,8 @@ bool AudioDecoder::Open(const std::string& path) {
   channels_ = static_cast<uint32_t>(channels);
   sampleRate_ = static_cast<uint32_t>(rate);
   packet_ = av_packet_alloc();
-  if (packet_ == nullptr) return false;
+  ahead_ = av_packet_alloc();
+  if (packet_ == nullptr || ahead_ == nullptr) return false;
 
   resampler_.SetOutput(channels_, sampleRate_);
   SamplePlacer::Limits limits;
@@ -27,6 +33,8 @@ bool AudioDecoder::Open(const std::string& path) {
   limits.declaredEndMs = demuxer_.DeclaredDuration() ? demuxer_.DurationMs() : -1;
   limits.packetSamples = demuxer_.PacketSamples(sampleRate_);
   placer_.Open(limits);
+  times_.Open(limits.latestMs);
+  times_.StartAtOrigin(demuxer_.Time());
   opened_ = true;
   return true;
 }
@@ -48,20 +56,40 @@ bool AudioDecoder::PlaceRest(std::vector<uint8_t>& block) {
   return true;
 }
 
+void AudioDecoder::ReadAhead() {
+  if (hasAhead_) return;
+  aheadResult_ = demuxer_.Read(*ahead_);
+  hasAhead_ = true;
+}
+
+void AudioDecoder::DropAhead() {
+  if (hasAhead_ && aheadResult_ == Demultiplexer::Result::Packet) av_packet_unref(ahead_);
+  hasAhead_ = false;
+}
+
 bool AudioDecoder::Feed() {
   for (;;) {
-    switch (demuxer_.Read(*packet_)) {
+    ReadAhead();
+    hasAhead_ = false;
+    switch (aheadResult_) {
       case Demultiplexer::Result::Failed: return false;
       case Demultiplexer::Result::End: return decoder_.SendEnd();
       case Demultiplexer::Result::Packet: break;
     }
-    if (placer_.Repeated(packet_->pts, demuxer_.Time())) {
-      // Read again after the damage (the demuxer may give the packet it lost its way in as
-      // the one before), or a damaged time: given once only.
+    av_packet_move_ref(packet_, ahead_);
+    // Damage met while reading ahead is passed over from the packet after this one.
+    demuxer_.Keep(*packet_);
+    ReadAhead();
+    std::optional<int64_t> next;
+    if (aheadResult_ == Demultiplexer::Result::Packet && ahead_->pts != AV_NOPTS_VALUE)
+      next = ahead_->pts;
+    int64_t pts = packet_->pts;
+    if (times_.Decide(pts, packet_->duration, next, demuxer_.Time()) ==
+        PacketTimes::Verdict::Drop) {
       av_packet_unref(packet_);
       continue;
     }
-    demuxer_.Keep(*packet_);
+    packet_->pts = pts;
     placer_.Fed(packet_->pts, packet_->duration, demuxer_.Time());
     const bool sent = decoder_.Send(*packet_);
     av_packet_unref(packet_);
@@ -109,6 +137,8 @@ bool AudioDecoder::Seek(uint32_t msTime) {
   if (msTime == 0 && !touched_) return true;
   if (DurationMs() != 0 && msTime > DurationMs()) return false;  // past the end
   if (!demuxer_.Seek(msTime)) return false;
+  DropAhead();
+  times_.StartAnywhere();
   resampler_.Reset();
   if (!decoder_.Restart(demuxer_.Parameters())) return false;  // Next answers Failed from now on
   placer_.Seek(msTime);

@@ -1,11 +1,11 @@
 // The decoding engine behind the reader: the audio stream's packets from a Windows Media file
 // (Demultiplexer), decoded (PacketDecoder) and turned frame by frame into blocks of
 // interleaved 16-bit PCM in a format fixed when the file is opened (Resampler), each placed by
-// its time in the file (SamplePlacer).
+// its time in the file (SamplePlacer), a time the packets around it bear out (PacketTimes).
 //
 // Damage costs only what it touches: a damaged packet is passed over, what was lost becomes
-// silence of its length and every later sample stays in place, damage in the first packets
-// included. No file gives more than its declared duration and a second. Reading fails when
+// silence of its length and every later sample stays in place, damage in the first packets and
+// in the packets' times included. No file gives more than its declared duration and a second. Reading fails when
 // the demuxer cannot be brought past the damage before the end of the file's data, when the
 // file ends before its data does (once what it holds is given), when the file was removed,
 // changed in size or cannot be opened again during the reading, and when the file yields no
@@ -18,6 +18,7 @@
 
 #include "platform/wmasdk/Demultiplexer.h"
 #include "platform/wmasdk/PacketDecoder.h"
+#include "platform/wmasdk/PacketTimes.h"
 #include "platform/wmasdk/Resampler.h"
 #include "platform/wmasdk/SamplePlacer.h"
 
@@ -57,12 +58,19 @@ class AudioDecoder {
   bool PlaceRest(std::vector<uint8_t>& block);
   // Feeds the decoder the next packet, or the end of the data; false when reading fails.
   bool Feed();
+  // Reads the packet after the one to feed, whose time bears out (or not) that one's.
+  void ReadAhead();
+  void DropAhead();
 
   Demultiplexer demuxer_;
   PacketDecoder decoder_;
   Resampler resampler_;
+  PacketTimes times_;
   SamplePlacer placer_;
   AVPacket* packet_ = nullptr;
+  AVPacket* ahead_ = nullptr;
+  bool hasAhead_ = false;  // ahead_ holds the result of the reading after packet_
+  Demultiplexer::Result aheadResult_ = Demultiplexer::Result::End;
   bool opened_ = false;
 
   uint32_t channels_ = 0;

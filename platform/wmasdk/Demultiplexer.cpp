@@ -128,24 +128,11 @@ const char* Demultiplexer::Tag(const char* key) const {
   return entry != nullptr ? entry->value : nullptr;
 }
 
+// The format starts its streams at 0 (the demuxer takes the header's preroll off every time):
+// the stream's start is no packet's own time, which damage of that packet would move.
 StreamTime Demultiplexer::Time() const {
   const AVRational base = format_->streams[stream_]->time_base;
-  return {base.num, base.den, Origin()};
-}
-
-int64_t Demultiplexer::Origin() const {
-  if (originKept_) return origin_;
-  const int64_t start = format_->streams[stream_]->start_time;
-  return start != AV_NOPTS_VALUE ? start : 0;
-}
-
-// Decided by the first packet that reaches the decoder from the file's start: its own time
-// when it lies in the first packet, else the format's start, 0, as the packets before it were
-// lost (the first packet's time would place the rest early by what they held).
-void Demultiplexer::TakeOrigin(const AVPacket& packet) {
-  if (originKept_ || packet.pts == AV_NOPTS_VALUE) return;
-  originKept_ = true;
-  origin_ = !packets_.Known() || packets_.IndexAt(packet.pos) == 0 ? packet.pts : 0;
+  return {base.num, base.den, 0};
 }
 
 bool Demultiplexer::InPlace(const AVPacket& packet) const {
@@ -179,11 +166,6 @@ bool Demultiplexer::PassDamage() {
   if (av_seek_frame(fresh, -1, packets_.Start(next), AVSEEK_FLAG_BYTE) < 0) {
     avformat_close_input(&fresh);
     return false;
-  }
-  if (!originKept_) {
-    // Nothing reached the decoder yet: what follows lies past the file's first packet.
-    origin_ = 0;
-    originKept_ = true;
   }
   avformat_close_input(&format_);
   format_ = fresh;
@@ -222,11 +204,11 @@ Demultiplexer::Result Demultiplexer::Read(AVPacket& packet) {
 }
 
 void Demultiplexer::Keep(const AVPacket& packet) {
-  if (packets_.Known()) {
-    lastGoodPacket_ = packets_.IndexAt(packet.pos);
-    resumedSinceGood_ = false;
-  }
-  if (!touchedBySeek_) TakeOrigin(packet);
+  if (!packets_.Known()) return;
+  const int64_t index = packets_.IndexAt(packet.pos);
+  if (index < lastGoodPacket_) return;
+  lastGoodPacket_ = index;
+  resumedSinceGood_ = false;
 }
 
 bool Demultiplexer::Seek(uint32_t msTime) {
@@ -238,6 +220,5 @@ bool Demultiplexer::Seek(uint32_t msTime) {
   lastGoodPacket_ = packets_.Containing(avio_tell(format_->pb)) - 1;
   resumedAt_ = -1;
   resumedSinceGood_ = false;
-  if (!originKept_) touchedBySeek_ = true;
   return true;
 }

@@ -54,22 +54,20 @@ class Demultiplexer {
   // The file's metadata under a libav key (case-insensitive), or null when it has none.
   const char* Tag(const char* key) const;
 
-  // The stream's time base and origin as they stand now.
+  // The stream's time base and origin.
   StreamTime Time() const;
 
   // The next packet of the stream from where the file's packets lie (Packet, for the caller to
   // unreference), the end of the data (End), or Failed.
   Result Read(AVPacket& packet);
   // Takes a packet read as the one the stream's data came from last: damage after it is passed
-  // over from the packet after it, and the first one decides the stream's origin.
+  // over from the packet after it. One read again behind it changes nothing.
   void Keep(const AVPacket& packet);
   // Positions the reading at the packet before msTime (or the closest point the file allows).
   bool Seek(uint32_t msTime);
 
  private:
   void TakeTimings();
-  void TakeOrigin(const AVPacket& packet);
-  int64_t Origin() const;
   // Whether a packet of the stream came from where the file's packets lie.
   bool InPlace(const AVPacket& packet) const;
   int64_t NextAfterDamage() const;
@@ -90,12 +88,6 @@ class Demultiplexer {
   bool resumedSinceGood_ = false;
   // The reopening after damage failed, or found another file at the path.
   bool inputLost_ = false;
-  // The stream's start time: the first packet's time when the first packet read is the file's
-  // first, else 0, the time the format starts its streams at.
-  int64_t origin_ = 0;
-  bool originKept_ = false;
-  // A seek came before any packet was read: the demuxer's start time stays the origin.
-  bool touchedBySeek_ = false;
 
   uint32_t durationMs_ = 0;
   bool declaredDuration_ = false;

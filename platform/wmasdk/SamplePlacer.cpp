@@ -39,10 +39,6 @@ bool SamplePlacer::PlausibleTime(int64_t pts, const StreamTime& time) const {
   return ms >= 0 && ms <= limits_.latestMs;
 }
 
-bool SamplePlacer::Repeated(int64_t pts, const StreamTime& time) const {
-  return PlausibleTime(pts, time) && fedPts_ != AV_NOPTS_VALUE && pts <= fedPts_;
-}
-
 void SamplePlacer::Fed(int64_t pts, int64_t duration, const StreamTime& time) {
   if (timeBasePending_) {
     // After a seek, the samples are counted from the time stamp of the first packet read.
@@ -56,7 +52,6 @@ void SamplePlacer::Fed(int64_t pts, int64_t duration, const StreamTime& time) {
   // came between.
   if (!PlausibleTime(pts, time)) return;
   fedEnd_ = pts + duration;
-  fedPts_ = pts;
 }
 
 // The samples lost before a frame, by its time: silence to give in front of it.
@@ -149,7 +144,6 @@ SamplePlacer::Taken SamplePlacer::Take(std::vector<uint8_t>& block, uint32_t& ms
 
 void SamplePlacer::Seek(uint32_t msTime) {
   fedEnd_ = AV_NOPTS_VALUE;
-  fedPts_ = AV_NOPTS_VALUE;
   silenceLeft_ = 0;
   hasPlaced_ = false;
   placed_.clear();

@@ -40,8 +40,6 @@ class SamplePlacer {
 
   void Open(const Limits& limits);
 
-  // Whether a packet's time was fed already: read again after damage, or a damaged time.
-  bool Repeated(int64_t pts, const StreamTime& time) const;
   // Notes a packet going to the decoder.
   void Fed(int64_t pts, int64_t duration, const StreamTime& time);
 
@@ -77,8 +75,7 @@ class SamplePlacer {
   std::vector<uint8_t> placed_;
   bool hasPlaced_ = false;
   uint64_t lastFrameSamples_ = 0;
-  // The time and end of the packet fed last (AV_NOPTS_VALUE, INT64_MIN, when none).
-  int64_t fedPts_ = INT64_MIN;
+  // The end of the packet fed last (AV_NOPTS_VALUE when none).
   int64_t fedEnd_ = INT64_MIN;
   bool deliveredAny_ = false;
   // Samples delivered, from the start of the file: the blocks' times. Frame time stamps trail

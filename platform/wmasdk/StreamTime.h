@@ -1,7 +1,6 @@
 // How the times of a stream's packets and frames read: in a unit of the stream's own (its time
-// base, num/den seconds), counted from the stream's start (the origin). The origin is the
-// demultiplexer's to decide and may still change while the first packets are read, so a time
-// is taken with the origin of the moment it is read at.
+// base, num/den seconds), counted from the stream's start (the origin), which the format fixes
+// and no packet's own time moves.
 #pragma once
 
 #include <algorithm>

@@ -1,7 +1,8 @@
 // The decoding engine's places: damage in the first, a middle or the last packet of a file
 // (bytes zeroed, bits flipped, in a packet's header or its payloads) either fails the reading,
 // or gives the clean decode's length with every frame outside the damaged packets equal to
-// the clean decode's at the same place.
+// the clean decode's at the same place. A single flipped bit anywhere in the first bytes of a
+// packet (its header, its time, its first payload's header and data) is held to the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,6 +143,113 @@ TEST_P(DamagedPacket, FailsOrKeepsEveryOtherPacketInPlace) {
 INSTANTIATE_TEST_SUITE_P(Rates, DamagedPacket,
                          testing::Values("8k-mono", "8k-stereo", "8k-mono-1s", "22k-mono",
                                          "22k-stereo", "44k-mono", "44k-stereo"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+// Where a clean packet's header, its send time and duration and its first payload's header
+// lie (a packet as ffmpeg writes it: error correction data, then the flags).
+struct PacketBytes {
+  size_t timesStart = 0;  // the send time, then the duration
+  size_t dataStart = 0;   // the first payload's data: its header and the times lie before it
+};
+
+size_t FieldSize(int type) { return type == 3 ? 4 : static_cast<size_t>(type); }
+
+PacketBytes ReadPacketBytes(const uint8_t* packet) {
+  PacketBytes bytes;
+  const uint8_t lengthFlags = packet[3];
+  const uint8_t property = packet[4];
+  size_t at = 5 + FieldSize(lengthFlags >> 5 & 3) + FieldSize(lengthFlags >> 1 & 3) +
+              FieldSize(lengthFlags >> 3 & 3);
+  bytes.timesStart = at;
+  at += 6;
+  int payloadLengthType = 0;
+  if ((lengthFlags & 1) != 0) payloadLengthType = packet[at++] >> 6;
+  at += 1 + FieldSize(property >> 4 & 3) + FieldSize(property >> 2 & 3);
+  size_t replicated = 0;
+  for (size_t i = 0; i < FieldSize(property & 3); ++i) replicated |= size_t{packet[at + i]} << (8 * i);
+  at += FieldSize(property & 3) + replicated + FieldSize(payloadLengthType);
+  bytes.dataStart = at;
+  return bytes;
+}
+
+// The first bytes of a packet that each copy has one bit of flipped: every byte, with every
+// bit of the times and the payload's header, and two bits (a different pair in each packet)
+// of the others.
+constexpr size_t FlippedBytes = 34;
+
+class FlippedBit : public testing::TestWithParam<const char*> {
+ protected:
+  TempFolder folder;
+};
+
+TEST_P(FlippedBit, FailsOrKeepsEverySampleTwoPacketsOnInPlace) {
+  const std::string name = GetParam();
+  const Layout layout = ReadLayout(name);
+  ASSERT_GE(layout.packets, 3);
+  const std::vector<uint8_t> file = ReadBytes(FixturePath("wma-places/" + name + ".wma"));
+  const std::vector<uint8_t> clean = ReadBytes(FixturePath("wma-places/" + name + ".pcm"));
+  const size_t channels = name.find("stereo") != std::string::npos ? 2 : 1;
+  const size_t frameBytes = layout.frameSamples * channels * 2;
+  ASSERT_EQ(clean.size(), layout.packetOfFrame.size() * frameBytes);
+  const std::string path = folder.File("flipped.wma");
+
+  const std::set<int> packets = {0, 1, layout.packets / 2, layout.packets - 1};
+  for (const int packet : packets) {
+    const auto start = static_cast<size_t>(layout.dataStart + packet * layout.packetSize);
+    ASSERT_LE(start + FlippedBytes, file.size());
+    const PacketBytes bytes = ReadPacketBytes(file.data() + start);
+    ASSERT_GT(bytes.dataStart, bytes.timesStart);
+    ASSERT_LT(bytes.dataStart, FlippedBytes);
+    for (size_t byte = 0; byte < FlippedBytes; ++byte) {
+      std::vector<int> bits;
+      if (byte >= bytes.timesStart && byte < bytes.dataStart) {
+        bits = {0, 1, 2, 3, 4, 5, 6, 7};
+      } else {
+        const int first = static_cast<int>(byte + static_cast<size_t>(packet)) % 4;
+        bits = {first, first + 4};
+      }
+      for (const int bit : bits) {
+        std::vector<uint8_t> damaged = file;
+        damaged[start + byte] ^= static_cast<uint8_t>(1 << bit);
+        WriteBytes(path, damaged);
+        const Decoded decoded = DecodeFile(path);
+        if (decoded.failed) continue;
+        const std::string copy = name + ", packet " + std::to_string(packet) + ", byte " +
+                                 std::to_string(byte) + ", bit " + std::to_string(bit);
+        if (decoded.pcm.size() != clean.size()) {
+          ADD_FAILURE() << copy << ": no failure, and " << decoded.pcm.size() << " bytes, not "
+                        << clean.size();
+          continue;
+        }
+        // The frames of the damaged packet and the next may differ: a block begun in one ends
+        // in the next, and the frame after a lost one lacks its overlap.
+        for (size_t frame = 0; frame < layout.packetOfFrame.size(); ++frame) {
+          const int owner = layout.packetOfFrame[frame];
+          if (owner == packet || owner == packet + 1) continue;
+          const auto from = static_cast<ptrdiff_t>(frame * frameBytes);
+          if (!std::equal(decoded.pcm.begin() + from,
+                          decoded.pcm.begin() + from + static_cast<ptrdiff_t>(frameBytes),
+                          clean.begin() + from)) {
+            ADD_FAILURE() << copy << ": frame " << frame << " of packet " << owner
+                          << " differs from the clean decode";
+            break;
+          }
+        }
+      }
+    }
+  }
+}
+
+// wmav2, and wmav1 (v1-...), at 8, 22.05 and 44.1 kHz, mono and stereo.
+INSTANTIATE_TEST_SUITE_P(Rates, FlippedBit,
+                         testing::Values("8k-mono", "8k-stereo", "22k-mono", "22k-stereo",
+                                         "44k-mono", "44k-stereo", "v1-8k-mono", "v1-8k-stereo",
+                                         "v1-22k-mono", "v1-22k-stereo", "v1-44k-mono",
+                                         "v1-44k-stereo"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            std::replace(name.begin(), name.end(), '-', '_');

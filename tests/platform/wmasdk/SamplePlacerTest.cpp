@@ -30,12 +30,9 @@ struct Event {
   int64_t amount = 0;     // a packet's duration, a frame's samples, a seek's target
   int64_t heldBack = 0;   // of a frame
   bool afterEnd = false;  // of a frame
-  bool repeated = false;  // of a packet: expected to be taken as read again
 };
 
-Event FeedAt(int64_t pts, int64_t duration, bool repeated = false) {
-  return {Event::Feed, pts, duration, 0, false, repeated};
-}
+Event FeedAt(int64_t pts, int64_t duration) { return {Event::Feed, pts, duration}; }
 Event FrameAt(int64_t pts, int64_t samples = 1024, int64_t heldBack = 0) {
   return {Event::Frame, pts, samples, heldBack};
 }
@@ -151,11 +148,6 @@ const Case Cases[] = {
      Limits(2000),
      {FeedAt(0, 128), FrameAt(0), FeedAt(384, 128), FrameAfterEnd()},
      {{0, 1024, 1}, {128, 1024, 0}, {256, 1024, 0}, {384, 1024, 0}, {512, 1024, 2}}},
-    {"a packet read again is fed once; an unbelievable time is never taken as one",
-     Limits(2000),
-     {FeedAt(0, 128), FeedAt(128, 128), FeedAt(128, 128, true), FeedAt(0, 128, true),
-      FeedAt(50000, 128), FeedAt(256, 128)},
-     {}},
     {"a seek drops what lies before its target and counts from the packet it reaches",
      Limits(2000),
      {FrameAt(0), SeekTo(500), FeedAt(384, 128), FrameAt(384), FrameAt(512)},
@@ -176,12 +168,7 @@ TEST_P(Placing, GivesTheBlocksAtTheirPlaces) {
     const Event& event = c.events[i];
     std::vector<uint8_t> block;
     switch (event.kind) {
-      case Event::Feed: {
-        const bool repeated = placer.Repeated(event.pts, Ms);
-        EXPECT_EQ(repeated, event.repeated) << "packet at " << event.pts;
-        if (!repeated) placer.Fed(event.pts, event.amount, Ms);
-        break;
-      }
+      case Event::Feed: placer.Fed(event.pts, event.amount, Ms); break;
       case Event::Frame:
         block.assign(static_cast<size_t>(event.amount) * frameBytes,
                      static_cast<uint8_t>(++placed));
