@@ -69,9 +69,14 @@ const DamageCase Cases[] = {
     {"coded-byte", Outcome::InPlace, {4}},  // the decoder refuses a block
     {"block-byte", Outcome::InPlace, {5}},
     {"payload-length", Outcome::InPlace, {6}},
+    {"run-1000", Outcome::InPlace, {6, 7}},  // the last packet's block read twice
+    // A flipped bit in the first packet's first payload header, and in a later packet's time.
+    {"payload-stream", Outcome::InPlace, {0}},
+    {"payload-offset", Outcome::InPlace, {0}},
+    {"payload-object-size", Outcome::InPlace, {0}},
+    {"time-late", Outcome::InPlace, {3}},
     // Nothing after the damage to place it by, or nothing decodable at all.
     {"last-packet", Outcome::RunFails, {}},
-    {"run-1000", Outcome::RunFails, {6, 7}},
     {"all-packets", Outcome::RunFails, {}},
     // The file cut short, inside a packet, where one begins or inside the last: it fails,
     // after the frames of the packets it holds whole.
