@@ -5,11 +5,11 @@
 //
 // Damage costs only what it touches: a damaged packet is passed over, what was lost becomes
 // silence of its length and every later sample stays in place, damage in the first packets and
-// in the packets' times included. No file gives more than its declared duration and a second. Reading fails when
-// the demuxer cannot be brought past the damage before the end of the file's data, when the
-// file ends before its data does (once what it holds is given), when the file was removed,
-// changed in size or cannot be opened again during the reading, and when the file yields no
-// samples at all.
+// in the packets' times included. No file gives more than its declared duration and a second.
+// Reading fails when the demuxer cannot be brought past the damage before the end of the
+// file's data, when the file ends before its data does (once what it holds is given), when the
+// file was removed, changed in size or cannot be opened again during the reading, and when the
+// file yields no samples at all.
 #pragma once
 
 #include <cstdint>

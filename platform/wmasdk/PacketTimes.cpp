@@ -1,6 +1,7 @@
 #include "platform/wmasdk/PacketTimes.h"
 
 #include <algorithm>
+#include <cstdint>
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -23,7 +24,8 @@ bool PacketTimes::Plausible(int64_t pts, const StreamTime& time) const {
 PacketTimes::Verdict PacketTimes::Decide(int64_t& pts, int64_t duration,
                                          std::optional<int64_t> next, const StreamTime& time) {
   if (latestMs_ == 0) return Verdict::Place;
-  const int64_t length = duration > 0 ? duration : duration_;
+  // No packet lasts longer than a 32-bit time reaches.
+  const int64_t length = duration > 0 ? std::min<int64_t>(duration, INT32_MAX) : duration_;
   if (!hasEnd_) {
     // The first packet after a seek: nothing before it to bear its time out or refute it.
     if (Plausible(pts, time)) {
@@ -37,19 +39,20 @@ PacketTimes::Verdict PacketTimes::Decide(int64_t& pts, int64_t duration,
   // order. A packet's duration is an estimate from its size, close for a constant bit rate
   // only, so a time off by less than half a packet is still taken as it is where the next
   // packet bears out neither it nor the place after the one before.
-  const int64_t rounding =
-      std::max<int64_t>(1, av_rescale_q(1, {1, 1000}, {time.num, time.den}));
+  const int64_t rounding = std::max<int64_t>(1, av_rescale_q(1, {1, 1000}, {time.num, time.den}));
   const int64_t half = (duration_ > 0 ? duration_ : length) / 2;
-  const auto near = [](int64_t a, int64_t b, int64_t slack) { return a >= b - slack && a <= b + slack; };
+  const auto near = [](int64_t a, int64_t b, int64_t slack) {
+    return a >= b - slack && a <= b + slack;
+  };
   const bool own = Plausible(pts, time);
   const bool after = next.has_value() && Plausible(*next, time);
   const bool nextFollowsOwn =
-      after && (near(*next, pts + length, rounding) || near(*next, pts, rounding));
+      own && after && (near(*next, pts + length, rounding) || near(*next, pts, rounding));
   const bool nextFollowsEnd = after && near(*next, end_ + length, rounding);
   Verdict verdict = Verdict::Place;
   if (own && near(pts, end_, rounding)) {
     // In order.
-  } else if (own && nextFollowsOwn && !nextFollowsEnd) {
+  } else if (nextFollowsOwn && !nextFollowsEnd) {
     // Borne out by the next packet, which follows it or is it read again: a gap before it,
     // or a packet read again.
     if (pts < end_) verdict = Verdict::Drop;

@@ -98,7 +98,8 @@ TEST_P(DamagedPacket, FailsOrKeepsEveryOtherPacketInPlace) {
     for (const DamageKind& kind : Kinds) {
       SCOPED_TRACE(name + ", packet " + std::to_string(packet) + ", " + kind.name);
       std::vector<uint8_t> damaged = file;
-      const auto at = static_cast<size_t>(layout.dataStart + packet * layout.packetSize + kind.offset);
+      const auto at =
+          static_cast<size_t>(layout.dataStart + packet * layout.packetSize + kind.offset);
       ASSERT_LT(at, damaged.size());
       if (kind.damage == Damage::Zeros)
         std::fill_n(damaged.begin() + static_cast<ptrdiff_t>(at),
@@ -170,7 +171,8 @@ PacketBytes ReadPacketBytes(const uint8_t* packet) {
   if ((lengthFlags & 1) != 0) payloadLengthType = packet[at++] >> 6;
   at += 1 + FieldSize(property >> 4 & 3) + FieldSize(property >> 2 & 3);
   size_t replicated = 0;
-  for (size_t i = 0; i < FieldSize(property & 3); ++i) replicated |= size_t{packet[at + i]} << (8 * i);
+  for (size_t i = 0; i < FieldSize(property & 3); ++i)
+    replicated |= size_t{packet[at + i]} << (8 * i);
   at += FieldSize(property & 3) + replicated + FieldSize(payloadLengthType);
   bytes.dataStart = at;
   return bytes;
