@@ -1,0 +1,109 @@
+// Loaded into the real converter (LD_PRELOAD) by ConverterExitTest. Once the main window is
+// shown it converts the file named in BRASSEL_WATCH_FILE, if any (Input Files, the name typed
+// into the file dialog, Decode, and the end of the batch), then closes the main window as its
+// close box does, and writes to the file named in BRASSEL_WATCH_REPORT the moment the window
+// is gone (steady clock, nanoseconds), "converted" before it when a batch ran to its end.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kPoll = 10;  // ms
+
+std::string Variable(const char* Name) {
+  const char* value = std::getenv(Name);
+  return value != nullptr ? value : "";
+}
+
+void Report(const std::string& Line) {
+  std::ofstream(Variable("BRASSEL_WATCH_REPORT"), std::ios::app) << Line << "\n";
+}
+
+QWidget* MainWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && widget->windowTitle() == "Brassel 1.2") return widget;
+  }
+  return nullptr;
+}
+
+QToolButton* ToolButton(QWidget* Window, const QString& Caption) {
+  for (QToolButton* button : Window->findChildren<QToolButton*>())
+    if (button->text() == Caption) return button;
+  return nullptr;
+}
+
+void CloseMainWindow(QWidget* Window) {
+  QObject::connect(Window, &QObject::destroyed, [] {
+    Report(std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count()));
+  });
+  Window->close();
+}
+
+// The batch has ended when the list shows no row again.
+void CloseAfterBatch(QWidget* Window, QAbstractItemView* List) {
+  if (List->model()->rowCount() > 0) {
+    QTimer::singleShot(kPoll, Window, [Window, List] { CloseAfterBatch(Window, List); });
+    return;
+  }
+  Report("converted");
+  CloseMainWindow(Window);
+}
+
+void Convert(QWidget* Window, const std::string& File) {
+  QToolButton* input = ToolButton(Window, "Input Files");
+  QToolButton* decode = ToolButton(Window, "Decode");
+  auto* list = Window->findChild<QAbstractItemView*>();
+  if (input == nullptr || decode == nullptr || list == nullptr) {
+    CloseMainWindow(Window);
+    return;
+  }
+  // The dialog opens inside the click: the name is typed once it shows.
+  QTimer::singleShot(0, [File] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+      name->setText(QString::fromStdString(File));
+    static_cast<QDialog*>(dialog)->accept();  // its own checks run, as for Open
+  });
+  input->click();
+  if (list->model()->rowCount() != 1) {
+    CloseMainWindow(Window);
+    return;
+  }
+  decode->click();
+  CloseAfterBatch(Window, list);
+}
+
+void WaitForMainWindow() {
+  QWidget* window = MainWindow();
+  if (window == nullptr) {
+    QTimer::singleShot(kPoll, WaitForMainWindow);
+    return;
+  }
+  const std::string file = Variable("BRASSEL_WATCH_FILE");
+  QTimer::singleShot(0, window, [window, file] {
+    if (file.empty()) {
+      CloseMainWindow(window);
+    } else {
+      Convert(window, file);
+    }
+  });
+}
+
+void Start() { QTimer::singleShot(0, WaitForMainWindow); }
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(Start)
