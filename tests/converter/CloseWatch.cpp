@@ -1,6 +1,7 @@
 // Loaded into the real converter (LD_PRELOAD) by ConverterExitTest. Once the main window is
 // shown it converts the file named in BRASSEL_WATCH_FILE, if any (Input Files, the name typed
-// into the file dialog, Decode, and the end of the batch), then closes the main window as its
+// into the file dialog under the filter numbered in BRASSEL_WATCH_FILTER, Decode, and the end
+// of the batch), then closes the main window as its
 // close box does, and writes to the file named in BRASSEL_WATCH_REPORT the moment the window
 // is gone (steady clock, nanoseconds), "converted" before it when a batch ran to its end.
 #include <QAbstractItemView>
@@ -61,7 +62,7 @@ void CloseAfterBatch(QWidget* Window, QAbstractItemView* List) {
   CloseMainWindow(Window);
 }
 
-void Convert(QWidget* Window, const std::string& File) {
+void Convert(QWidget* Window, const std::string& File, int Filter) {
   QToolButton* input = ToolButton(Window, "Input Files");
   QToolButton* decode = ToolButton(Window, "Decode");
   auto* list = Window->findChild<QAbstractItemView*>();
@@ -70,9 +71,11 @@ void Convert(QWidget* Window, const std::string& File) {
     return;
   }
   // The dialog opens inside the click: the name is typed once it shows.
-  QTimer::singleShot(0, [File] {
+  QTimer::singleShot(0, [File, Filter] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) return;
+    if (Filter >= 1 && Filter <= dialog->nameFilters().size())
+      dialog->selectNameFilter(dialog->nameFilters().at(Filter - 1));
     if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
       name->setText(QString::fromStdString(File));
     static_cast<QDialog*>(dialog)->accept();  // its own checks run, as for Open
@@ -93,11 +96,12 @@ void WaitForMainWindow() {
     return;
   }
   const std::string file = Variable("BRASSEL_WATCH_FILE");
-  QTimer::singleShot(0, window, [window, file] {
+  const int filter = std::atoi(Variable("BRASSEL_WATCH_FILTER").c_str());
+  QTimer::singleShot(0, window, [window, file, filter] {
     if (file.empty()) {
       CloseMainWindow(window);
     } else {
-      Convert(window, file);
+      Convert(window, file, filter);
     }
   });
 }

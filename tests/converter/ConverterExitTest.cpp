@@ -85,9 +85,10 @@ TEST(ConverterExitTest, ProcessEndsPromptlyOnceItsWindowHasClosed) {
   fs::copy_file(BRASSEL_CONVERTER_PROGRAM, program);
   const fs::path out = scratch / "out";
   fs::create_directories(out);
-  const fs::path song = scratch / "music" / "song.mpg";
-  fs::create_directories(song.parent_path());
-  fs::copy_file(std::string(BRASSEL_VECTORS_DIR) + "/l1-fl1.bit", song);
+  const fs::path music = scratch / "music";
+  fs::create_directories(music);
+  fs::copy_file(std::string(BRASSEL_VECTORS_DIR) + "/l1-fl1.bit", music / "song.mpg");
+  fs::copy_file(std::string(BRASSEL_FIXTURES_DIR) + "/wma/v2-44k-stereo.wma", music / "song.wma");
   const fs::path config = program.parent_path() / "config.ini";
   const fs::path windows = fs::path(root.Root()) / "Windows";
   const std::string report = (scratch / "report.txt").string();
@@ -96,19 +97,25 @@ TEST(ConverterExitTest, ProcessEndsPromptlyOnceItsWindowHasClosed) {
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
   const std::string asanOptions = std::string(sanitizer != nullptr ? sanitizer : "") +
                                   ":detect_leaks=0:verify_asan_link_order=0";
+  // After a batch the module has run a thread of its own, and the WMA module has loaded
+  // FFmpeg's libraries, which stay loaded to the end of the process.
   const struct {
     const char* what;
     std::string file;
-  } cases[] = {{"idle", ""}, {"after a batch", song.string()}};
+    int filter;
+  } cases[] = {{"idle", "", 0},
+               {"after an MPEG batch", (music / "song.mpg").string(), 1},
+               {"after a WMA batch", (music / "song.wma").string(), 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(report);
     fs::remove(out / "song.wav");
     std::ofstream(config, std::ios::binary) << "[Options]\r\nOutputDir=" << out.string() << "\r\n";
     const Ended ended = RunToItsEnd(
-        program.string(), {"QT_QPA_PLATFORM=offscreen", "LD_PRELOAD=" BRASSEL_CLOSE_WATCH,
-                           "BRASSEL_WATCH_REPORT=" + report, "BRASSEL_WATCH_FILE=" + c.file,
-                           "ASAN_OPTIONS=" + asanOptions});
+        program.string(),
+        {"QT_QPA_PLATFORM=offscreen", "LD_PRELOAD=" BRASSEL_CLOSE_WATCH,
+         "BRASSEL_WATCH_REPORT=" + report, "BRASSEL_WATCH_FILE=" + c.file,
+         "BRASSEL_WATCH_FILTER=" + std::to_string(c.filter), "ASAN_OPTIONS=" + asanOptions});
     ASSERT_TRUE(ended.Exited) << "still running after a minute, or ended by a signal";
     EXPECT_EQ(ended.Status, 0);
     const std::vector<std::string> lines = Lines(report);
