@@ -2,8 +2,10 @@
 // shown it converts the file named in BRASSEL_WATCH_FILE, if any (Input Files, the name typed
 // into the file dialog under the filter numbered in BRASSEL_WATCH_FILTER, Decode, and the end
 // of the batch), then closes the main window as its
-// close box does, and writes to the file named in BRASSEL_WATCH_REPORT the moment the window
-// is gone (steady clock, nanoseconds), "converted" before it when a batch ran to its end.
+// close box does. It writes to the file named in BRASSEL_WATCH_REPORT "converted" when a batch
+// ran to its end, then the moment the window is gone and the moment the process has done all
+// its own work on the way out (steady clock, nanoseconds): loaded first, this library is
+// finalised last, after every handler and destructor of the program and of the other libraries.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
@@ -43,11 +45,18 @@ QToolButton* ToolButton(QWidget* Window, const QString& Caption) {
   return nullptr;
 }
 
+void ReportTime() {
+  Report(std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count()));
+}
+
+bool g_closed = false;
+
 void CloseMainWindow(QWidget* Window) {
   QObject::connect(Window, &QObject::destroyed, [] {
-    Report(std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count()));
+    ReportTime();
+    g_closed = true;
   });
   Window->close();
 }
@@ -107,6 +116,10 @@ void WaitForMainWindow() {
 }
 
 void Start() { QTimer::singleShot(0, WaitForMainWindow); }
+
+__attribute__((destructor)) void Finished() {
+  if (g_closed) ReportTime();
+}
 
 }  // namespace
 

@@ -118,15 +118,24 @@ TEST(ConverterExitTest, ProcessEndsPromptlyOnceItsWindowHasClosed) {
          "BRASSEL_WATCH_FILTER=" + std::to_string(c.filter), "ASAN_OPTIONS=" + asanOptions});
     ASSERT_TRUE(ended.Exited) << "still running after a minute, or ended by a signal";
     EXPECT_EQ(ended.Status, 0);
-    const std::vector<std::string> lines = Lines(report);
-    ASSERT_FALSE(lines.empty()) << "the window never closed";
+    std::vector<std::string> lines = Lines(report);
     if (!c.file.empty()) {
-      ASSERT_EQ(lines.size(), 2u);
-      EXPECT_EQ(lines[0], "converted");
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.front(), "converted");
+      lines.erase(lines.begin());
     }
-    const Clock::time_point closed{std::chrono::nanoseconds(std::stoll(lines.back()))};
-    const auto lived = std::chrono::duration_cast<std::chrono::milliseconds>(ended.At - closed);
-    EXPECT_LT(lived.count(), 200) << "ms after the window closed";
+    ASSERT_EQ(lines.size(), 2u) << "the window never closed, or the process never finished";
+    const Clock::time_point closed{std::chrono::nanoseconds(std::stoll(lines[0]))};
+    const Clock::time_point finished{std::chrono::nanoseconds(std::stoll(lines[1]))};
+    const auto since = [&](Clock::time_point At) {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(At - closed).count();
+    };
+    // All its own work done, and the process gone. A sanitizer's teardown of its shadow memory
+    // comes after the program's end, and is not timed.
+    EXPECT_LT(since(finished), 200) << "ms after the window closed, to the program's end";
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(since(ended.At), 200) << "ms after the window closed, to the process's end";
+#endif
     // The close did its work before the window went.
     const std::string options = Text(config.string());
     EXPECT_NE(options.find("\r\nOutputDir=" + out.string() + "\r\n"), std::string::npos) << options;
