@@ -1,11 +1,11 @@
 // Loaded into the real converter (LD_PRELOAD) by ConverterExitTest. Once the main window is
 // shown it converts the file named in BRASSEL_WATCH_FILE, if any (Input Files, the name typed
 // into the file dialog under the filter numbered in BRASSEL_WATCH_FILTER, Decode, and the end
-// of the batch), then closes the main window as its
-// close box does. It writes to the file named in BRASSEL_WATCH_REPORT "converted" when a batch
-// ran to its end, then the moment the window is gone and the moment the process has done all
-// its own work on the way out (steady clock, nanoseconds): loaded first, this library is
-// finalised last, after every handler and destructor of the program and of the other libraries.
+// of the batch), then closes the main window as its close box does. It writes to the file
+// named in BRASSEL_WATCH_REPORT "converted" when a batch ran to its end, then the moment the
+// window is gone and the moment the process has done its work on the way out (steady clock,
+// nanoseconds): this library's finaliser runs after every exit handler and static destructor
+// of the program and of the libraries it holds.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
