@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-// Reads the play list as it streams, keeping only the entries, so that time and memory grow
-// with the file and no line is lost however long. Only a regular file is read, and it is
+// Reads the play list as it streams, keeping only the entries, so that time grows with the
+// file and memory with the entries alone. A line longer than a path can be (PATH_MAX) names
+// no file and is skipped without being kept. Only a regular file is read, and it is
 // opened without blocking: a FIFO, a device or a directory raises EFOpenError "Cannot open
 // file %s" at once, as does a file that cannot be opened or read.
 std::vector<std::string> PlaylistEntries(const std::string& FileName);

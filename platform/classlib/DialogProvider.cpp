@@ -29,12 +29,13 @@ std::string DesktopFolder() {
   return desktop.empty() ? win32::UserDesktopFolder() : desktop;
 }
 
-// The files selected in a file dialog's view, as the file system spells them, and the text
-// that the dialog writes into its name box for them: one name as it is, several each between
-// double quotes, folders left out.
+// The files picked in a file dialog's view, as the file system spells them, and the text that
+// the dialog writes into its name box for them: one name as it is, several each between double
+// quotes. Only rows of the folder shown count: the dialog may add rows of its own reading.
 struct PickedFiles {
   std::vector<std::string> Files;
   QString NameBoxText;
+  bool FolderPicked = false;
 };
 
 PickedFiles PickedInView(const QFileDialog& dialog) {
@@ -43,8 +44,12 @@ PickedFiles PickedInView(const QFileDialog& dialog) {
   if (view == nullptr || view->selectionModel() == nullptr) return picked;
   QStringList names;
   for (const QModelIndex& row : view->selectionModel()->selectedRows()) {
+    if (row.parent() != view->rootIndex()) continue;
     const QString path = row.data(QFileSystemModel::FilePathRole).toString();
-    if (QFileInfo(path).isDir()) continue;
+    if (QFileInfo(path).isDir()) {
+      picked.FolderPicked = true;
+      continue;
+    }
     picked.Files.push_back(FromQString(path));
     names << row.data().toString();
   }
@@ -55,6 +60,61 @@ PickedFiles PickedInView(const QFileDialog& dialog) {
   return picked;
 }
 
+// Qt's file dialog, which takes the files picked in its view as they are spelled. Qt itself
+// reads its name box by the quoting rule also where it wrote the picked names there: a name
+// that starts with a quote, or holds an odd number of them, then yields an empty name among
+// several, which Qt takes for the folder shown and enters instead of confirming, or the name
+// of another file there, which Qt picks as well.
+class FileOpenDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  // Qt picks the files that it reads in its name box whenever the text changes. The text it
+  // wrote there for the picked files needs no such reading: it is skipped for that text alone.
+  // (Where Qt's connection is not found, accept still takes the picked files.)
+  void PickOnlyTypedNames() {
+    auto* nameBox = findChild<QLineEdit*>("fileNameEdit");
+    if (nameBox == nullptr || !disconnect(nameBox, SIGNAL(textChanged(QString)), this,
+                                          SLOT(_q_autoCompleteFileName(QString)))) {
+      return;
+    }
+    // Qt updates its Open button after its reading; so it still does.
+    const bool updatesButton =
+        disconnect(nameBox, SIGNAL(textChanged(QString)), this, SLOT(_q_updateOkButton()));
+    connect(nameBox, &QLineEdit::textChanged, this,
+            [this, nameBox, updatesButton](const QString& text) {
+              const PickedFiles picked = PickedInView(*this);
+              if (picked.Files.empty() || text != picked.NameBoxText.left(nameBox->maxLength())) {
+                QMetaObject::invokeMethod(this, "_q_autoCompleteFileName", Qt::DirectConnection,
+                                          Q_ARG(QString, text));
+              }
+              if (updatesButton)
+                QMetaObject::invokeMethod(this, "_q_updateOkButton", Qt::DirectConnection);
+            });
+  }
+
+  // The files picked when the user confirmed; empty when the name box held typed text.
+  const std::vector<std::string>& Picked() const { return picked_; }
+
+  void accept() override {
+    picked_.clear();
+    const auto* nameBox = findChild<QLineEdit*>("fileNameEdit");
+    const PickedFiles picked = PickedInView(*this);
+    // The name box holds what the dialog wrote there for the picked files (cut to the box's
+    // length): those files are the choice. A folder among them is entered, as Qt does.
+    if (nameBox != nullptr && !picked.Files.empty() && !picked.FolderPicked &&
+        nameBox->text() == picked.NameBoxText.left(nameBox->maxLength())) {
+      picked_ = picked.Files;
+      QDialog::accept();
+      return;
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  std::vector<std::string> picked_;
+};
+
 // Qt's dialogs. Filters arrive as "description|pattern|..." and go to Qt as
 // "description (pattern);;...".
 class QtDialogs : public TDialogProvider {
@@ -64,8 +124,8 @@ class QtDialogs : public TDialogProvider {
     QStringList filters;
     for (int i = 0; i + 1 < fields.size(); i += 2)
       filters << fields[i] + " (" + QString(fields[i + 1]).replace(';', ' ') + ")";
-    QFileDialog dialog(nullptr, ToQString(request.Title.empty() ? "Open" : request.Title),
-                       ToQString(request.InitialDir));
+    FileOpenDialog dialog(nullptr, ToQString(request.Title.empty() ? "Open" : request.Title),
+                          ToQString(request.InitialDir));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.MultiSelect ? QFileDialog::ExistingFiles
                                            : QFileDialog::ExistingFile);
@@ -75,23 +135,16 @@ class QtDialogs : public TDialogProvider {
     dialog.setNameFilters(filters);
     if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
       dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+    dialog.PickOnlyTypedNames();
     if (dialog.exec() != QDialog::Accepted) return false;
     // The files picked in the dialog's view travel as they are spelled, whatever they hold.
     // Only text the user typed into the name box is read as names between quotes, each of
     // them: the dialog's selection holds only those that the filter in use shows.
+    std::vector<std::string> files = dialog.Picked();
     const auto* nameBox = dialog.findChild<QLineEdit*>("fileNameEdit");
-    std::vector<std::string> files;
-    if (nameBox != nullptr) {
-      // The name box holds what the dialog wrote there for the files picked in its view (cut
-      // to the box's length): those files are the choice. Anything else was typed.
-      const PickedFiles picked = PickedInView(dialog);
-      if (!picked.Files.empty() &&
-          nameBox->text() == picked.NameBoxText.left(nameBox->maxLength())) {
-        files = picked.Files;
-      } else {
-        files = TypedFileNames(FromQString(nameBox->text()),
-                               FromQString(dialog.directory().absolutePath()));
-      }
+    if (files.empty() && nameBox != nullptr) {
+      files = TypedFileNames(FromQString(nameBox->text()),
+                             FromQString(dialog.directory().absolutePath()));
     }
     if (files.empty()) {
       for (const QString& file : dialog.selectedFiles()) files.push_back(FromQString(file));

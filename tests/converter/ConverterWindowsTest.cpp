@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "converter/Main.h"
@@ -166,6 +168,66 @@ TEST_F(ConverterWindowsTest, FilesPickedInTheDialogAreQueuedAsSpelled) {
   EXPECT_EQ(queue, (std::vector<std::string>{other, quote}));
   EXPECT_EQ(rows, queue);
   EXPECT_EQ(Form1->InitialDirValue(), Work());
+}
+
+TEST_F(ConverterWindowsTest, FilesPickedWithQuotesAnywhereAreQueuedAsSpelled) {
+  CONVERTER_TEST_IN_OWN_PROGRAM_FOLDER();
+  // Names that Qt's reading of its name box would turn into an empty name (the folder shown)
+  // or into the name of another file there. Each set lies in a folder of its own; one file is
+  // clicked and Ctrl+A picks them all, or each is clicked with Ctrl held.
+  const struct {
+    std::vector<std::string> folder;  // every file in it
+    std::vector<std::string> picked;  // in the order they are clicked
+    PickBy by;
+    ConfirmBy confirm;
+  } cases[] = {
+      {{"a\".mpg", "n.mpg"}, {"n.mpg", "a\".mpg"}, PickBy::ClickThenSelectAll, ConfirmBy::EnterKey},
+      {{"\"x\".mpg", "n.mpg"},
+       {"n.mpg", "\"x\".mpg"},
+       PickBy::ClickThenSelectAll,
+       ConfirmBy::OpenButton},
+      {{"\" lead.mpg", "n.mpg"},
+       {"\" lead.mpg", "n.mpg"},
+       PickBy::ClickThenSelectAll,
+       ConfirmBy::EnterKey},
+      {{"a\".mpg", "\"x\".mpg", "\" lead.mpg", "n.mpg"},
+       {"a\".mpg", "\"x\".mpg", "\" lead.mpg", "n.mpg"},
+       PickBy::ClickThenSelectAll,
+       ConfirmBy::OpenButton},
+      // One alone, by the Open button.
+      {{"a\".mpg", "\"x\".mpg", "n.mpg"}, {"\"x\".mpg"}, PickBy::CtrlClicks, ConfirmBy::OpenButton},
+      {{"a\".mpg", "\"x\".mpg", "n.mpg"}, {"a\".mpg"}, PickBy::CtrlClicks, ConfirmBy::OpenButton},
+      // Read by the quoting rule, the picked names would name x.mpg as well.
+      {{"\"n.mpg\"x.mpg", "x.mpg", "z.mpg"},
+       {"\"n.mpg\"x.mpg", "z.mpg"},
+       PickBy::CtrlClicks,
+       ConfirmBy::EnterKey},
+  };
+  StartConverter();
+  int set = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.picked));
+    const std::string folder = "set" + std::to_string(++set);
+    std::filesystem::create_directories(Work() + folder);
+    for (const std::string& name : c.folder) CopyVector("l1-fl1.bit", folder + "/" + name);
+    TDialogProvider* scripted = SetDialogProvider(nullptr);
+    PickedInOpenDialog picked;
+    PickInNextOpenDialog(Work() + folder, c.picked, picked, c.by, c.confirm);
+    CallHandled(Form1, [] { Form1->InputFile1->Click(); });
+    SetDialogProvider(scripted);
+    ASSERT_TRUE(picked.Picked);
+    EXPECT_FALSE(picked.Refused) << "name box: " << picked.NameBox;
+    EXPECT_TRUE(Dialogs->Messages.empty()) << testing::PrintToString(MessageTexts());
+    // The queue's order follows the dialog's; the names are what matters here.
+    std::vector<std::string> queue, expected;
+    for (int i = 0; i < Form1->ListBox1->Items()->Count(); ++i)
+      queue.push_back(Form1->ListBox1->Items()->Get(i));
+    for (const std::string& name : c.picked) expected.push_back(Work() + folder + "/" + name);
+    std::sort(queue.begin(), queue.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(queue, expected);
+    EXPECT_EQ(Form1->InitialDirValue(), Work() + folder + "/");
+  }
 }
 
 TEST_F(ConverterWindowsTest, OptionsDialogLayoutAndPicture) {

@@ -1,14 +1,18 @@
 // A play list's entries: its MPEG lines as written and in order, from a file read as it
-// streams (lines across the reads, lines of any length, a text that ends at its first NUL),
-// and only from a regular file, refused at once otherwise.
+// streams (lines across the reads, a text that ends at its first NUL), lines longer than a path
+// skipped at no cost of memory, and only from a regular file, refused at once otherwise.
 #include "converter/PlaylistEntries.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -96,29 +100,87 @@ TEST_F(PlaylistEntriesTest, ManyEntriesAllThereInOrderAcrossTheReads) {
   for (size_t i = 0; i < entries.size(); ++i) ASSERT_EQ(entries[i], expected[i]) << i;
 }
 
-TEST_F(PlaylistEntriesTest, LinesOfAnyLengthAreKeptWhole) {
-  // Far beyond what is kept while a line is read, ending at and around the reads' edges.
-  for (const size_t length : {size_t{70000}, size_t{131072}, size_t{131074}, size_t{1} << 20}) {
-    SCOPED_TRACE(length);
-    const std::string head = std::string(length - 4, 'n');
-    const std::string entry = head + ".mp3";
-    const std::string other = head + ".ogg";
-    const struct {
-      std::string text;
-      Entries entries;
-    } cases[] = {
-        {entry, {entry}},
-        {"a.mp3\r\n" + entry + "\r\nb.mp2\n", {"a.mp3", entry, "b.mp2"}},
-        {other + "\nb.mp2\n" + entry + "\0"s, {"b.mp2", entry}},
-    };
-    for (const auto& c : cases) {
-      const Entries entries = PlaylistEntries(Write("long.m3u", c.text));
+TEST_F(PlaylistEntriesTest, LinesUpToTheLongestPathAreKeptWholeAndLongerOnesSkipped) {
+  // PATH_MAX counts the NUL that ends a path. Lines long and short start at and around the
+  // edges of the reads (64 KB), so that each is read in two pieces or more.
+  const size_t longest = PATH_MAX - 1;
+  const std::string first = "a.mp3\n";
+  for (const size_t start : {first.size(), size_t{65536 - 2000}, size_t{65536 - 4095}}) {
+    for (const size_t length :
+         {longest - 1, longest, longest + 1, size_t{70000}, size_t{1} << 20}) {
+      SCOPED_TRACE("line of " + std::to_string(length) + " at " + std::to_string(start));
+      // A comment line fills the text up to the long line's start.
+      const std::string comment =
+          start > first.size() ? "#" + std::string(start - first.size() - 2, 'c') + "\n" : "";
+      const std::string line = "/" + std::string(length - 5, 'n') + ".mp3";
+      const Entries entries =
+          PlaylistEntries(Write("long.m3u", first + comment + line + "\r\nb.mp2\n"));
+      const Entries expected =
+          length <= longest ? Entries{"a.mp3", line, "b.mp2"} : Entries{"a.mp3", "b.mp2"};
       // Compared whole, told by their lengths.
       std::vector<size_t> lengths;
       for (const std::string& e : entries) lengths.push_back(e.size());
-      EXPECT_TRUE(entries == c.entries) << testing::PrintToString(lengths);
+      EXPECT_TRUE(entries == expected) << testing::PrintToString(lengths);
     }
   }
+}
+
+// What reading Path adds to the peak of the resident memory, in kB, measured in a child
+// process: the child resets its peak to what it holds, reads, and reports the new peak less
+// that. Negative when it could not be measured.
+long PeakGrowthOfReading(const std::string& Path) {
+  int report[2];
+  if (pipe(report) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    const auto statusValue = [](const char* Key) {
+      char text[4096];
+      const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+      const ssize_t got = fd < 0 ? -1 : read(fd, text, sizeof text - 1);
+      if (fd >= 0) close(fd);
+      if (got <= 0) return -1L;
+      text[got] = '\0';
+      const char* at = strstr(text, Key);
+      return at == nullptr ? -1L : strtol(at + strlen(Key), nullptr, 10);
+    };
+    long growth = -1;
+    const int refs = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (refs >= 0 && write(refs, "5", 1) == 1) {
+      const long held = statusValue("VmRSS:");
+      bool finished = true;
+      try {
+        PlaylistEntries(Path);
+      } catch (...) {
+        finished = false;
+      }
+      const long peak = statusValue("VmHWM:");
+      if (finished && held > 0 && peak > 0) growth = peak - held;
+    }
+    if (refs >= 0) close(refs);
+    const ssize_t sent = write(report[1], &growth, sizeof growth);
+    _exit(sent == sizeof growth ? 0 : 1);
+  }
+  close(report[1]);
+  long growth = -1;
+  if (child < 0 || read(report[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(report[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return growth;
+}
+
+TEST_F(PlaylistEntriesTest, OneHugeLineCostsNoMemoryOfItsSize) {
+  // 20 MB in one line that ends as an entry would: no file name, and nothing of it is kept.
+  const size_t huge = size_t{20} << 20;
+  const std::string path =
+      Write("huge.m3u", "a.mp3\n/" + std::string(huge, 'n') + ".mp3\r\nb.mp2\n");
+  std::vector<size_t> lengths;
+  for (const std::string& e : PlaylistEntries(path)) lengths.push_back(e.size());
+  EXPECT_EQ(lengths, (std::vector<size_t>{5, 5}));
+  const long growth = PeakGrowthOfReading(path);
+  ASSERT_GE(growth, 0) << "the child could not measure its memory";
+  // The reads' buffer and a path's length, far below the line's 20 MB.
+  EXPECT_LT(growth, 2048) << "kB";
 }
 
 TEST_F(PlaylistEntriesTest, SparseFileEndsAtTheHoleItBeginsWith) {

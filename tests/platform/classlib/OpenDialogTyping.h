@@ -3,7 +3,8 @@
 // the dialog has read the whole folder and lists a file that the filter lets through, types
 // into the name box and presses Open. (The dialog reads the folder on a thread of its own; a
 // name typed before the folder is read is taken past the filter.) Or it clicks files in the
-// dialog's view, the first one, then the others with Ctrl held, and presses Open.
+// dialog's view, the first one, then the others with Ctrl held (or Ctrl+A for all of them),
+// and presses Open (or Enter in the view).
 #pragma once
 
 #include <QApplication>
@@ -81,10 +82,18 @@ struct PickedInOpenDialog {
   bool Picked = false;
   // What the dialog then showed in its name box.
   std::string NameBox;
+  // The dialog was still open after the confirmation.
+  bool Refused = false;
 };
 
+enum class PickBy { CtrlClicks, ClickThenSelectAll };
+enum class ConfirmBy { OpenButton, EnterKey };
+
+// Names lists the files to click, the first of them first; with ClickThenSelectAll the first
+// is clicked and Ctrl+A picks every row, so Names should then list all the folder shows.
 inline void PickInNextOpenDialog(const std::string& Folder, const std::vector<std::string>& Names,
-                                 PickedInOpenDialog& Result) {
+                                 PickedInOpenDialog& Result, PickBy By = PickBy::CtrlClicks,
+                                 ConfirmBy Confirm = ConfirmBy::OpenButton) {
   QTimer::singleShot(0, [=, &Result] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) return;
@@ -117,19 +126,28 @@ inline void PickInNextOpenDialog(const std::string& Folder, const std::vector<st
       // A press of the mouse in the view takes the focus there, which the test's clicks do
       // not do by themselves; the dialog then shows the picked names in its name box.
       list->setFocus(Qt::MouseFocusReason);
-      for (size_t i = 0; i < rows.size(); ++i) {
+      const size_t clicks = By == PickBy::CtrlClicks ? rows.size() : 1;
+      for (size_t i = 0; i < clicks; ++i) {
         list->scrollTo(rows[i]);
         QTest::mouseClick(list->viewport(), Qt::LeftButton,
                           i == 0 ? Qt::KeyboardModifiers() : Qt::ControlModifier,
                           list->visualRect(rows[i]).center());
       }
+      if (By == PickBy::ClickThenSelectAll) QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
       Result.NameBox = nameBox->text().toStdString();
       Result.Picked = true;
     }
     QTimer::singleShot(0, [] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
     });
-    if (Result.Picked) QTest::mouseClick(open, Qt::LeftButton);
+    if (Result.Picked) {
+      if (Confirm == ConfirmBy::EnterKey) {
+        QTest::keyClick(list, Qt::Key_Return);
+      } else {
+        QTest::mouseClick(open, Qt::LeftButton);
+      }
+    }
+    Result.Refused = dialog->isVisible();
     if (dialog->isVisible()) dialog->reject();
   });
 }
