@@ -151,8 +151,8 @@ bool MpegModule::Play(ModulePlayer& player) {
     // the device opens at half the rate, and the decoder takes the half rate once it has
     // opened, so that a play that fails leaves the stream as it was prepared.
     const uint32_t preparedRate = Output.SampleRate;
-    const bool toHalfRate = Output.OutputMode == omMMSystem && Decoder.DownsampleLevel() == 0 &&
-                            preparedRate >= 48000;
+    const bool toHalfRate =
+        Output.OutputMode == omMMSystem && Decoder.DownsampleLevel() == 0 && preparedRate >= 48000;
     if (toHalfRate) Output.SampleRate = preparedRate / 2;
     try {
       Writer.OpenOutput(Output);

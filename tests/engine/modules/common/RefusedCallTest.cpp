@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/PluginInterface.h"
@@ -88,7 +90,7 @@ class Recorder {
       self->delivered_.data.append(static_cast<const char*>(samples), static_cast<size_t>(size));
     }
     if (self->gated_.load() && !self->entered_.exchange(true))
-      WaitFor([self] { return self->released_.load(); });
+      WaitFor([self] { return self->released_.load(); }, std::chrono::seconds(10));
     return TRUE;
   }
   static QVBool WINAPI Action(QVByteBool init, QVUserValue user) {
@@ -109,6 +111,10 @@ class Recorder {
   void Release() {
     gated_ = false;
     released_ = true;
+  }
+  size_t Blocks() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return delivered_.blocks.size();
   }
   // What was delivered since the last call.
   Delivered Take() {
@@ -224,8 +230,8 @@ const Call Calls[] = {
      FALSE},
     {"QVSetExtras", [](const QVExports& q, QVHandle h, Context&) { return q.QVSetExtras(h, 1); },
      FALSE},
-    {"QVGetPlayerMode", [](const QVExports& q, QVHandle h, Context&) { return q.QVGetPlayerMode(h); },
-     -1},
+    {"QVGetPlayerMode",
+     [](const QVExports& q, QVHandle h, Context&) { return q.QVGetPlayerMode(h); }, -1},
     {"QVGetPos", [](const QVExports& q, QVHandle h, Context&) { return q.QVGetPos(h); }, -1},
     {"QVGetSize", [](const QVExports& q, QVHandle h, Context&) { return q.QVGetSize(h); }, -1},
     {"QVCanSetPos", [](const QVExports& q, QVHandle h, Context&) { return q.QVCanSetPos(h); },
@@ -247,8 +253,7 @@ const Call Calls[] = {
      },
      FALSE},
     {"QVSetVolume",
-     [](const QVExports& q, QVHandle h, Context&) { return q.QVSetVolume(h, 0x40004000u); },
-     FALSE},
+     [](const QVExports& q, QVHandle h, Context&) { return q.QVSetVolume(h, 0x40004000u); }, FALSE},
     {"QVCanSetVolume",
      [](const QVExports& q, QVHandle h, Context&) {
        QVByteBool separate = 0;
@@ -261,8 +266,7 @@ const Call Calls[] = {
        return q.QVHasEQ(h, &has);
      },
      FALSE},
-    {"QVUseEQ", [](const QVExports& q, QVHandle h, Context&) { return q.QVUseEQ(h, TRUE); },
-     FALSE},
+    {"QVUseEQ", [](const QVExports& q, QVHandle h, Context&) { return q.QVUseEQ(h, TRUE); }, FALSE},
     {"QVEQ",
      [](const QVExports& q, QVHandle h, Context&) {
        double* gains = nullptr;
@@ -302,8 +306,7 @@ struct Row {
 const std::vector<int32_t> Stopped = {pmClosed, pmOpen, pmReady, pmFinished};
 const std::vector<int32_t> Running = {pmPlaying, pmPaused};
 const std::vector<int32_t> NotClosed = {pmOpen, pmReady, pmPlaying, pmPaused, pmFinished};
-const std::vector<int32_t> Every = {pmClosed, pmOpen,    pmReady,
-                                    pmPlaying, pmPaused, pmFinished};
+const std::vector<int32_t> Every = {pmClosed, pmOpen, pmReady, pmPlaying, pmPaused, pmFinished};
 
 // Each export in every mode in which it does not act.
 const Row ModeRows[] = {
@@ -336,13 +339,13 @@ const Row ModeRows[] = {
     {"QVEQ", Every, qvNotImplemented, For::Wma},
 };
 
-Step InputName(std::string Context::* name) {
+Step InputName(std::string Context::*name) {
   return [name](const QVExports& q, QVHandle h, Context& c) {
     ASSERT_TRUE(q.QVSetInputName(h, (c.*name).c_str()));
   };
 }
 
-Step WavOutput(std::string Context::* name) {
+Step WavOutput(std::string Context::*name) {
   return [name](const QVExports& q, QVHandle h, Context& c) {
     ASSERT_TRUE(q.QVSetOutputMode(h, omFile));
     ASSERT_TRUE(q.QVSetOutputName(h, name != nullptr ? (c.*name).c_str() : nullptr));
@@ -350,9 +353,8 @@ Step WavOutput(std::string Context::* name) {
 }
 
 Step OutputMode(int32_t mode) {
-  return [mode](const QVExports& q, QVHandle h, Context&) {
-    ASSERT_TRUE(q.QVSetOutputMode(h, mode));
-  };
+  return
+      [mode](const QVExports& q, QVHandle h, Context&) { ASSERT_TRUE(q.QVSetOutputMode(h, mode)); };
 }
 
 void BackToCallbacks(const QVExports& q, QVHandle h, Context& c) {
@@ -366,59 +368,144 @@ const Invoke Play = [](const QVExports& q, QVHandle h, Context&) { return q.QVPl
 
 // The calls that fail on what they are given before they act.
 const Row ArgumentRows[] = {
-    {"QVOpen of a name with no file", {pmClosed}, qvInputFailure, For::Both, Caller::Player,
-     Open, InputName(&Context::missing), InputName(&Context::input)},
-    {"QVOpen of a folder", {pmClosed}, qvInputFailure, For::Both, Caller::Player, Open,
-     InputName(&Context::directory), InputName(&Context::input)},
-    {"QVOpen of a FIFO", {pmClosed}, qvInputFailure, For::Both, Caller::Player, Open,
-     InputName(&Context::fifo), InputName(&Context::input)},
-    {"QVOpen of a name longer than a path may be", {pmClosed}, qvInputFailure, For::Mpeg,
-     Caller::Player, Open, InputName(&Context::tooLong), InputName(&Context::input)},
+    {"QVOpen of a name with no file",
+     {pmClosed},
+     qvInputFailure,
+     For::Both,
+     Caller::Player,
+     Open,
+     InputName(&Context::missing),
+     InputName(&Context::input)},
+    {"QVOpen of a folder",
+     {pmClosed},
+     qvInputFailure,
+     For::Both,
+     Caller::Player,
+     Open,
+     InputName(&Context::directory),
+     InputName(&Context::input)},
+    {"QVOpen of a FIFO",
+     {pmClosed},
+     qvInputFailure,
+     For::Both,
+     Caller::Player,
+     Open,
+     InputName(&Context::fifo),
+     InputName(&Context::input)},
+    {"QVOpen of a name longer than a path may be",
+     {pmClosed},
+     qvInputFailure,
+     For::Mpeg,
+     Caller::Player,
+     Open,
+     InputName(&Context::tooLong),
+     InputName(&Context::input)},
     // The name does not fit the room the SDK takes.
-    {"QVOpen of a name longer than a path may be", {pmClosed}, qvInternalError, For::Wma,
-     Caller::Player, Open, InputName(&Context::tooLong), InputName(&Context::input)},
-    {"QVOpen without an input name", {pmClosed}, qvInputFailure, For::Both, Caller::Player, Open,
+    {"QVOpen of a name longer than a path may be",
+     {pmClosed},
+     qvInternalError,
+     For::Wma,
+     Caller::Player,
+     Open,
+     InputName(&Context::tooLong),
+     InputName(&Context::input)},
+    {"QVOpen without an input name",
+     {pmClosed},
+     qvInputFailure,
+     For::Both,
+     Caller::Player,
+     Open,
      [](const QVExports& q, QVHandle h, Context&) { ASSERT_TRUE(q.QVSetInputName(h, nullptr)); },
      InputName(&Context::input)},
-    {"QVOpen of the host's stream without its callbacks", {pmClosed}, qvInputFailure, For::Mpeg,
-     Caller::Player, Open,
-     [](const QVExports& q, QVHandle h, Context&) {
-       ASSERT_TRUE(q.QVSetInputMode(h, imCallback));
-     },
+    {"QVOpen of the host's stream without its callbacks",
+     {pmClosed},
+     qvInputFailure,
+     For::Mpeg,
+     Caller::Player,
+     Open,
+     [](const QVExports& q, QVHandle h, Context&) { ASSERT_TRUE(q.QVSetInputMode(h, imCallback)); },
      [](const QVExports& q, QVHandle h, Context&) { ASSERT_TRUE(q.QVSetInputMode(h, imFile)); }},
     // Its open callback clears "can set position" before the open fails.
-    {"QVOpen of a host's stream that cannot tell its size", {pmClosed}, qvInputFailure,
-     For::Mpeg, Caller::Player, Open,
+    {"QVOpen of a host's stream that cannot tell its size",
+     {pmClosed},
+     qvInputFailure,
+     For::Mpeg,
+     Caller::Player,
+     Open,
      [](const QVExports& q, QVHandle h, Context&) {
        ASSERT_TRUE(q.QVSetInputMode(h, imCallback));
        ASSERT_TRUE(q.QVSetInCB(h, OpenUnpositionable, NoClose, NoSize, NoSeek, NoRead, 0));
      },
      [](const QVExports& q, QVHandle h, Context&) { ASSERT_TRUE(q.QVSetInputMode(h, imFile)); }},
-    {"QVPlay without the output data callback", {pmReady}, qvCallbackMissing, For::Both,
-     Caller::Player, Play,
+    {"QVPlay without the output data callback",
+     {pmReady},
+     qvCallbackMissing,
+     For::Both,
+     Caller::Player,
+     Play,
      [](const QVExports& q, QVHandle h, Context& c) {
        ASSERT_TRUE(q.QVSetOutCB(h, nullptr, Recorder::Action, c.recorder->User()));
      },
      BackToCallbacks},
-    {"QVPlay without the output action callback", {pmReady}, qvCallbackMissing, For::Both,
-     Caller::Player, Play,
+    {"QVPlay without the output action callback",
+     {pmReady},
+     qvCallbackMissing,
+     For::Both,
+     Caller::Player,
+     Play,
      [](const QVExports& q, QVHandle h, Context& c) {
        ASSERT_TRUE(q.QVSetOutCB(h, Recorder::Data, nullptr, c.recorder->User()));
      },
      BackToCallbacks},
-    {"QVPlay into the input", {pmReady}, qvOutputFailure, For::Both, Caller::Player, Play,
-     WavOutput(&Context::input), BackToCallbacks},
-    {"QVPlay into a folder", {pmReady}, qvOutputFailure, For::Both, Caller::Player, Play,
-     WavOutput(&Context::directory), BackToCallbacks},
-    {"QVPlay into a FIFO", {pmReady}, qvOutputFailure, For::Both, Caller::Player, Play,
-     WavOutput(&Context::fifo), BackToCallbacks},
-    {"QVPlay into a WAV file without a name", {pmReady}, qvOutputFailure, For::Both,
-     Caller::Player, Play, WavOutput(nullptr), BackToCallbacks},
+    {"QVPlay into the input",
+     {pmReady},
+     qvOutputFailure,
+     For::Both,
+     Caller::Player,
+     Play,
+     WavOutput(&Context::input),
+     BackToCallbacks},
+    {"QVPlay into a folder",
+     {pmReady},
+     qvOutputFailure,
+     For::Both,
+     Caller::Player,
+     Play,
+     WavOutput(&Context::directory),
+     BackToCallbacks},
+    {"QVPlay into a FIFO",
+     {pmReady},
+     qvOutputFailure,
+     For::Both,
+     Caller::Player,
+     Play,
+     WavOutput(&Context::fifo),
+     BackToCallbacks},
+    {"QVPlay into a WAV file without a name",
+     {pmReady},
+     qvOutputFailure,
+     For::Both,
+     Caller::Player,
+     Play,
+     WavOutput(nullptr),
+     BackToCallbacks},
     // No sound device here. The MPEG stream's rate is one the wave device takes at half rate.
-    {"QVPlay on a wave device that cannot open", {pmReady}, qvOutputFailure, For::Both,
-     Caller::Player, Play, OutputMode(omMMSystem), BackToCallbacks},
-    {"QVPlay on DirectSound with no sound device", {pmReady}, qvOutputFailure, For::Both,
-     Caller::Player, Play, OutputMode(omDirectSound), BackToCallbacks},
+    {"QVPlay on a wave device that cannot open",
+     {pmReady},
+     qvOutputFailure,
+     For::Both,
+     Caller::Player,
+     Play,
+     OutputMode(omMMSystem),
+     BackToCallbacks},
+    {"QVPlay on DirectSound with no sound device",
+     {pmReady},
+     qvOutputFailure,
+     For::Both,
+     Caller::Player,
+     Play,
+     OutputMode(omDirectSound),
+     BackToCallbacks},
 };
 
 // Every call with a value that is no handle: false or -1, and no code. The Windows Media Audio
@@ -429,8 +516,11 @@ std::vector<Row> BadHandleRows() {
     const std::string name = call.name;
     const bool checksNoHandleInWma = name == "QVSetInputMode" || name == "QVSetPriority" ||
                                      name == "QVHasEQ" || name == "QVUseEQ" || name == "QVEQ";
-    rows.push_back({call.name, {pmReady, pmPlaying}, 0,
-                    checksNoHandleInWma ? For::Mpeg : For::Both, Caller::BadHandle});
+    rows.push_back({call.name,
+                    {pmReady, pmPlaying, pmPaused},
+                    0,
+                    checksNoHandleInWma ? For::Mpeg : For::Both,
+                    Caller::BadHandle});
   }
   return rows;
 }
@@ -446,17 +536,19 @@ std::vector<Row> FormerHandleRows() {
         name == "QVGetPlayerMode" || name == "QVCanPause" || name == "QVLastError" ||
         name == "QVHasEQ")
       continue;
-    const bool takenWithoutHandleInWma = name == "QVSetInputMode" || name == "QVSetPriority" ||
-                                         name == "QVUseEQ" || name == "QVEQ";
-    rows.push_back({call.name, {pmReady, pmPlaying}, qvIncorrectMode,
-                    takenWithoutHandleInWma ? For::Mpeg : For::Both, Caller::FormerHandle});
+    const bool takenWithoutHandleInWma =
+        name == "QVSetInputMode" || name == "QVSetPriority" || name == "QVUseEQ" || name == "QVEQ";
+    rows.push_back({call.name,
+                    {pmReady, pmPlaying, pmPaused},
+                    qvIncorrectMode,
+                    takenWithoutHandleInWma ? For::Mpeg : For::Both,
+                    Caller::FormerHandle});
   }
   return rows;
 }
 
 template <class Value>
-void Note(std::ostringstream& text, const char* what, Value value, const QVExports& q,
-          QVHandle h) {
+void Note(std::ostringstream& text, const char* what, Value value, const QVExports& q, QVHandle h) {
   text << what << " " << value << " (code " << q.QVLastError(h) << ")\n";
 }
 
@@ -606,6 +698,17 @@ class RefusedCalls : public testing::TestWithParam<ModuleCase> {
     return text.str();
   }
 
+  // Whether the run, let go from its first block, delivers another one in the time that it
+  // takes to decode a few: a paused run holds. Nothing tells that it would not later.
+  bool DeliversAgain() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < until) {
+      if (recorder_.Blocks() > 1) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return recorder_.Blocks() > 1;
+  }
+
   // A run from pmReady to its end.
   Delivered RunToEnd() {
     EXPECT_TRUE(qv_->QVPlay(h_));
@@ -651,8 +754,8 @@ class RefusedCalls : public testing::TestWithParam<ModuleCase> {
                             : row.caller == Caller::BadHandle ? reinterpret_cast<QVHandle>(noHandle)
                                                               : former_;
     const Call* call = row.invoke ? nullptr : &CallNamed(row.what);
-    const int32_t result = row.invoke ? row.invoke(q, caller, context_)
-                                      : call->invoke(q, caller, context_);
+    const int32_t result =
+        row.invoke ? row.invoke(q, caller, context_) : call->invoke(q, caller, context_);
     EXPECT_EQ(result, call != nullptr ? call->failure : FALSE);
     EXPECT_EQ(q.QVLastError(h_), row.code);
     EXPECT_EQ(Look(!finished), before);
@@ -663,12 +766,14 @@ class RefusedCalls : public testing::TestWithParam<ModuleCase> {
       ASSERT_NO_FATAL_FAILURE(row.restore(q, h_, context_));
     }
 
-    // The run the call came into goes on to its end.
+    // The run the call came into goes on to its end; a paused one only once it is resumed.
     if (mode == pmPlaying || mode == pmPaused) {
+      recorder_.Release();
       if (mode == pmPaused) {
+        EXPECT_FALSE(DeliversAgain()) << "a paused run delivers";
+        EXPECT_EQ(q.QVGetPlayerMode(h_), pmPaused);
         EXPECT_TRUE(q.QVResume(h_));
       }
-      recorder_.Release();
       EXPECT_TRUE(RunEnds());
       EXPECT_EQ(q.QVLastError(h_), 0);
       EXPECT_EQ(q.QVGetPlayerMode(h_), pmFinished);
