@@ -363,149 +363,68 @@ void BackToCallbacks(const QVExports& q, QVHandle h, Context& c) {
   ASSERT_TRUE(q.QVSetOutCB(h, Recorder::Data, Recorder::Action, c.recorder->User()));
 }
 
-const Invoke Open = [](const QVExports& q, QVHandle h, Context&) { return q.QVOpen(h); };
-const Invoke Play = [](const QVExports& q, QVHandle h, Context&) { return q.QVPlay(h); };
+// A QVOpen from pmClosed that fails on what `arrange` set, which `restore` sets back.
+Row OpenFails(const char* what, int32_t code, For module, Step arrange,
+              Step restore = InputName(&Context::input)) {
+  const Invoke open = [](const QVExports& q, QVHandle h, Context&) { return q.QVOpen(h); };
+  return {what, {pmClosed}, code, module, Caller::Player, open, arrange, restore};
+}
+
+// A QVPlay from pmReady that fails on the output `arrange` set; the callbacks come back after.
+Row PlayFails(const char* what, int32_t code, Step arrange) {
+  const Invoke play = [](const QVExports& q, QVHandle h, Context&) { return q.QVPlay(h); };
+  return {what, {pmReady}, code, For::Both, Caller::Player, play, arrange, BackToCallbacks};
+}
+
+void InputModeCallback(const QVExports& q, QVHandle h, Context&) {
+  ASSERT_TRUE(q.QVSetInputMode(h, imCallback));
+}
+
+void InputModeFile(const QVExports& q, QVHandle h, Context&) {
+  ASSERT_TRUE(q.QVSetInputMode(h, imFile));
+}
 
 // The calls that fail on what they are given before they act.
 const Row ArgumentRows[] = {
-    {"QVOpen of a name with no file",
-     {pmClosed},
-     qvInputFailure,
-     For::Both,
-     Caller::Player,
-     Open,
-     InputName(&Context::missing),
-     InputName(&Context::input)},
-    {"QVOpen of a folder",
-     {pmClosed},
-     qvInputFailure,
-     For::Both,
-     Caller::Player,
-     Open,
-     InputName(&Context::directory),
-     InputName(&Context::input)},
-    {"QVOpen of a FIFO",
-     {pmClosed},
-     qvInputFailure,
-     For::Both,
-     Caller::Player,
-     Open,
-     InputName(&Context::fifo),
-     InputName(&Context::input)},
-    {"QVOpen of a name longer than a path may be",
-     {pmClosed},
-     qvInputFailure,
-     For::Mpeg,
-     Caller::Player,
-     Open,
-     InputName(&Context::tooLong),
-     InputName(&Context::input)},
+    OpenFails("QVOpen of a name with no file", qvInputFailure, For::Both,
+              InputName(&Context::missing)),
+    OpenFails("QVOpen of a folder", qvInputFailure, For::Both, InputName(&Context::directory)),
+    OpenFails("QVOpen of a FIFO", qvInputFailure, For::Both, InputName(&Context::fifo)),
+    OpenFails("QVOpen of a name longer than a path may be", qvInputFailure, For::Mpeg,
+              InputName(&Context::tooLong)),
     // The name does not fit the room the SDK takes.
-    {"QVOpen of a name longer than a path may be",
-     {pmClosed},
-     qvInternalError,
-     For::Wma,
-     Caller::Player,
-     Open,
-     InputName(&Context::tooLong),
-     InputName(&Context::input)},
-    {"QVOpen without an input name",
-     {pmClosed},
-     qvInputFailure,
-     For::Both,
-     Caller::Player,
-     Open,
-     [](const QVExports& q, QVHandle h, Context&) { ASSERT_TRUE(q.QVSetInputName(h, nullptr)); },
-     InputName(&Context::input)},
-    {"QVOpen of the host's stream without its callbacks",
-     {pmClosed},
-     qvInputFailure,
-     For::Mpeg,
-     Caller::Player,
-     Open,
-     [](const QVExports& q, QVHandle h, Context&) { ASSERT_TRUE(q.QVSetInputMode(h, imCallback)); },
-     [](const QVExports& q, QVHandle h, Context&) { ASSERT_TRUE(q.QVSetInputMode(h, imFile)); }},
+    OpenFails("QVOpen of a name longer than a path may be", qvInternalError, For::Wma,
+              InputName(&Context::tooLong)),
+    OpenFails("QVOpen without an input name", qvInputFailure, For::Both,
+              [](const QVExports& q, QVHandle h, Context&) {
+                ASSERT_TRUE(q.QVSetInputName(h, nullptr));
+              }),
+    OpenFails("QVOpen of the host's stream without its callbacks", qvInputFailure, For::Mpeg,
+              InputModeCallback, InputModeFile),
     // Its open callback clears "can set position" before the open fails.
-    {"QVOpen of a host's stream that cannot tell its size",
-     {pmClosed},
-     qvInputFailure,
-     For::Mpeg,
-     Caller::Player,
-     Open,
-     [](const QVExports& q, QVHandle h, Context&) {
-       ASSERT_TRUE(q.QVSetInputMode(h, imCallback));
-       ASSERT_TRUE(q.QVSetInCB(h, OpenUnpositionable, NoClose, NoSize, NoSeek, NoRead, 0));
-     },
-     [](const QVExports& q, QVHandle h, Context&) { ASSERT_TRUE(q.QVSetInputMode(h, imFile)); }},
-    {"QVPlay without the output data callback",
-     {pmReady},
-     qvCallbackMissing,
-     For::Both,
-     Caller::Player,
-     Play,
-     [](const QVExports& q, QVHandle h, Context& c) {
-       ASSERT_TRUE(q.QVSetOutCB(h, nullptr, Recorder::Action, c.recorder->User()));
-     },
-     BackToCallbacks},
-    {"QVPlay without the output action callback",
-     {pmReady},
-     qvCallbackMissing,
-     For::Both,
-     Caller::Player,
-     Play,
-     [](const QVExports& q, QVHandle h, Context& c) {
-       ASSERT_TRUE(q.QVSetOutCB(h, Recorder::Data, nullptr, c.recorder->User()));
-     },
-     BackToCallbacks},
-    {"QVPlay into the input",
-     {pmReady},
-     qvOutputFailure,
-     For::Both,
-     Caller::Player,
-     Play,
-     WavOutput(&Context::input),
-     BackToCallbacks},
-    {"QVPlay into a folder",
-     {pmReady},
-     qvOutputFailure,
-     For::Both,
-     Caller::Player,
-     Play,
-     WavOutput(&Context::directory),
-     BackToCallbacks},
-    {"QVPlay into a FIFO",
-     {pmReady},
-     qvOutputFailure,
-     For::Both,
-     Caller::Player,
-     Play,
-     WavOutput(&Context::fifo),
-     BackToCallbacks},
-    {"QVPlay into a WAV file without a name",
-     {pmReady},
-     qvOutputFailure,
-     For::Both,
-     Caller::Player,
-     Play,
-     WavOutput(nullptr),
-     BackToCallbacks},
+    OpenFails(
+        "QVOpen of a host's stream that cannot tell its size", qvInputFailure, For::Mpeg,
+        [](const QVExports& q, QVHandle h, Context& c) {
+          InputModeCallback(q, h, c);
+          ASSERT_TRUE(q.QVSetInCB(h, OpenUnpositionable, NoClose, NoSize, NoSeek, NoRead, 0));
+        },
+        InputModeFile),
+    PlayFails("QVPlay without the output data callback", qvCallbackMissing,
+              [](const QVExports& q, QVHandle h, Context& c) {
+                ASSERT_TRUE(q.QVSetOutCB(h, nullptr, Recorder::Action, c.recorder->User()));
+              }),
+    PlayFails("QVPlay without the output action callback", qvCallbackMissing,
+              [](const QVExports& q, QVHandle h, Context& c) {
+                ASSERT_TRUE(q.QVSetOutCB(h, Recorder::Data, nullptr, c.recorder->User()));
+              }),
+    PlayFails("QVPlay into the input", qvOutputFailure, WavOutput(&Context::input)),
+    PlayFails("QVPlay into a folder", qvOutputFailure, WavOutput(&Context::directory)),
+    PlayFails("QVPlay into a FIFO", qvOutputFailure, WavOutput(&Context::fifo)),
+    PlayFails("QVPlay into a WAV file without a name", qvOutputFailure, WavOutput(nullptr)),
     // No sound device here. The MPEG stream's rate is one the wave device takes at half rate.
-    {"QVPlay on a wave device that cannot open",
-     {pmReady},
-     qvOutputFailure,
-     For::Both,
-     Caller::Player,
-     Play,
-     OutputMode(omMMSystem),
-     BackToCallbacks},
-    {"QVPlay on DirectSound with no sound device",
-     {pmReady},
-     qvOutputFailure,
-     For::Both,
-     Caller::Player,
-     Play,
-     OutputMode(omDirectSound),
-     BackToCallbacks},
+    PlayFails("QVPlay on a wave device that cannot open", qvOutputFailure, OutputMode(omMMSystem)),
+    PlayFails("QVPlay on DirectSound with no sound device", qvOutputFailure,
+              OutputMode(omDirectSound)),
 };
 
 // Every call with a value that is no handle: false or -1, and no code. The Windows Media Audio
@@ -701,7 +620,7 @@ class RefusedCalls : public testing::TestWithParam<ModuleCase> {
   // Whether the run, let go from its first block, delivers another one in the time that it
   // takes to decode a few: a paused run holds. Nothing tells that it would not later.
   bool DeliversAgain() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
     while (std::chrono::steady_clock::now() < until) {
       if (recorder_.Blocks() > 1) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
