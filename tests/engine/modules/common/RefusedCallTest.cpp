@@ -154,7 +154,7 @@ struct Context {
   std::string missing;    // a name with no file
   std::string directory;  // a folder
   std::string fifo;       // a FIFO
-  std::string tooLong;    // a name of a file in a folder longer than any path
+  std::string tooLong;    // a name longer than a file name may be
   Recorder* recorder;     // the output callbacks installed
   Recorder* stranger;     // callbacks no call may install
 };
@@ -168,6 +168,7 @@ struct Call {
   int32_t failure;  // FALSE, or -1 for the calls that give a number
 };
 
+// Where the calls below put what they query.
 StreamInfo info1Record;
 const char* info2Text;
 
@@ -390,10 +391,10 @@ const Row ArgumentRows[] = {
               InputName(&Context::missing)),
     OpenFails("QVOpen of a folder", qvInputFailure, For::Both, InputName(&Context::directory)),
     OpenFails("QVOpen of a FIFO", qvInputFailure, For::Both, InputName(&Context::fifo)),
-    OpenFails("QVOpen of a name longer than a path may be", qvInputFailure, For::Mpeg,
+    OpenFails("QVOpen of a name longer than a file name may be", qvInputFailure, For::Mpeg,
               InputName(&Context::tooLong)),
     // The name does not fit the room the SDK takes.
-    OpenFails("QVOpen of a name longer than a path may be", qvInternalError, For::Wma,
+    OpenFails("QVOpen of a name longer than a file name may be", qvInternalError, For::Wma,
               InputName(&Context::tooLong)),
     OpenFails("QVOpen without an input name", qvInputFailure, For::Both,
               [](const QVExports& q, QVHandle h, Context&) {
@@ -471,6 +472,12 @@ void Note(std::ostringstream& text, const char* what, Value value, const QVExpor
   text << what << " " << value << " (code " << q.QVLastError(h) << ")\n";
 }
 
+const char* ModeName(int32_t mode) {
+  const char* const names[] = {"pmClosed",   "pmOpen",    "pmReady",
+                               "pmFinished", "pmPlaying", "pmPaused"};
+  return mode >= 0 && mode < 6 ? names[mode] : "no mode";
+}
+
 // The bytes as text, a run of zeros as its length.
 std::string Bytes(const char* at, size_t count) {
   std::string text;
@@ -518,12 +525,9 @@ class RefusedCalls : public testing::TestWithParam<ModuleCase> {
     ASSERT_NO_FATAL_FAILURE(Reference());
   }
   void TearDown() override {
-    if (h_ != 0) {
-      EXPECT_TRUE(qv_->QVDeInitModule(h_));
-    }
-    if (former_ != 0) {
-      EXPECT_TRUE(qv_->QVDeInitModule(former_));
-    }
+    // A row that failed may have left a run inside its first block.
+    recorder_.Release();
+    EndPlayer();
   }
 
   // A new player with the settings every run uses: the input, output callbacks, a WAV name.
@@ -724,6 +728,7 @@ class RefusedCalls : public testing::TestWithParam<ModuleCase> {
     EXPECT_EQ(wav.channels, whole_.blocks.front().channels);
     EXPECT_FALSE(std::filesystem::exists(context_.otherWav));
     EXPECT_TRUE(stranger_.Take() == Delivered{});
+    // The next row's WAV file is its own (the name lies in the test's folder).
     std::filesystem::remove(context_.wav);
     recorder_.Take();
     EndPlayer();
@@ -734,7 +739,7 @@ class RefusedCalls : public testing::TestWithParam<ModuleCase> {
     for (const Row& row : rows) {
       if (row.module != For::Both && row.module != self) continue;
       for (const int32_t mode : row.modes) {
-        SCOPED_TRACE(testing::Message() << row.what << " in mode " << mode);
+        SCOPED_TRACE(testing::Message() << row.what << " in " << ModeName(mode));
         Check(row, mode);
         if (HasFatalFailure()) return;
       }
