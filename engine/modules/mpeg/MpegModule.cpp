@@ -91,6 +91,8 @@ bool MpegModule::Open(ModulePlayer& player) {
   return Operation([&] {
     RequireMode(handle.IsClosed());
     handle.PauseRequest = 0;
+    // The host's open callback may clear it; an open that fails keeps the value it had.
+    const QVByteBool couldSetPosition = CanSetPosition;
     try {
       if (Input.InputMode != imCallback && !Input.InputName) RaiseModuleFailure(qvInputFailure);
       if (Input.InputMode == imCallback &&
@@ -102,6 +104,7 @@ bool MpegModule::Open(ModulePlayer& player) {
     } catch (...) {
       // A failed open closes what it opened.
       if (Stream.IsOpen()) Stream.Close();
+      CanSetPosition = couldSetPosition;
       RaiseModuleFailure(qvInputFailure);
     }
     handle.Mode = pmOpen;
@@ -145,15 +148,29 @@ bool MpegModule::Play(ModulePlayer& player) {
     }
     handle.ReapThread();
     // A stream prepared at full rate for another output and then played on the wave device:
-    // the half rate is taken now, before the device opens at the rate of the samples.
-    if (Output.OutputMode == omMMSystem && Decoder.DownsampleLevel() == 0 &&
-        Output.SampleRate >= 48000) {
-      Session.SetUp(DecodingSettings(*this, Output.SampleRate));
-      TakeDecodingRate(*this, Output.SampleRate);
+    // the device opens at half the rate, and the decoder takes the half rate once it has
+    // opened, so that a play that fails leaves the stream as it was prepared.
+    const uint32_t preparedRate = Output.SampleRate;
+    const bool toHalfRate =
+        Output.OutputMode == omMMSystem && Decoder.DownsampleLevel() == 0 && preparedRate >= 48000;
+    if (toHalfRate) Output.SampleRate = preparedRate / 2;
+    try {
+      Writer.OpenOutput(Output);
+    } catch (...) {
+      Output.SampleRate = preparedRate;
+      throw;
+    }
+    if (toHalfRate) {
+      try {
+        Session.SetUp(DecodingSettings(*this, preparedRate));
+      } catch (...) {
+        Writer.DiscardOutput();
+        Output.SampleRate = preparedRate;
+        throw;
+      }
     }
     // The block's sink is the output, set up with it: from here on every full block of the
     // run goes to the output, until the run's end closes the output and takes the sink away.
-    Writer.OpenOutput(Output);
     Pcm.SetSink(OutputWriter::WriteToOutput, &Writer);
     if (EndLimit.load() == 0) EndLimit = StartLimit.load();
     ConvertLimits();

@@ -152,9 +152,10 @@ bool WmaModule::DeInitModule(ModulePlayer& player) {
 
 bool WmaModule::Open(ModulePlayer& player) {
   PlayerHandle& handle = Handle(player);
-  std::memset(handle.MetadataSlots, 0, sizeof handle.MetadataSlots);
   return Operation([&] {
+    // A refused open leaves the open stream's text as it is.
     RequireMode(handle.IsClosed());
+    std::memset(handle.MetadataSlots, 0, sizeof handle.MetadataSlots);
     ModuleState& state = handle.State;
     if (!state.Input.InputName) RaiseModuleFailure(qvInputFailure);
     handle.PauseRequest = 0;
