@@ -131,6 +131,7 @@ void InstallRecord::Write(const std::string& Target, Payload Converter, Payload 
 // under a temporary name, the shortcut is saved new, and what was put aside then goes, or comes
 // back when the save fails after all. A link is moved itself, never what it points to.
 void InstallRecord::SaveShortcut(const std::string& LnkFile, const std::string& PathName) {
+  win32::RemoveLeftoverTemporaries(LnkFile, win32::TemporaryForm::BeforeName, temporaryCounter);
   shortcut_.SetLnkFile(LnkFile);
   shortcut_.SetPathName(PathName);
   shortcut_.SetArguments("/e:8192");

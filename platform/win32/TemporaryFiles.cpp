@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -98,12 +97,8 @@ void RemoveLeftoverTemporaries(const std::string& Path, TemporaryForm Form,
   while (const dirent* entry = readdir(entries)) {
     const auto maker = TemporaryFor(entry->d_name, name, Form);
     if (!maker) continue;
-    // A temporary is a file, or a link that a writer put aside (the link itself goes, never
-    // what it points to); a folder of that name is no temporary.
-    struct stat info {};
-    if (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
-      continue;
+    // Without AT_REMOVEDIR a folder of that name stays; a link goes itself, never what it
+    // points to.
     if (Gone(*maker, OwnNext)) unlinkat(folder, entry->d_name, 0);
   }
   closedir(entries);
