@@ -345,6 +345,12 @@ TEST_F(InstalledSystemTest, AnOrdinaryUserInstallsIntoTheDefaultTarget) {
   Root = std::make_unique<PlatformRoot>();
   // The user's own home and platform root, and nothing else of theirs.
   const std::string base = fs::path(Root->Root()).parent_path().string();
+  for (fs::path above = fs::path(base).parent_path(); above != above.root_path();
+       above = above.parent_path()) {
+    struct stat info {};
+    if (stat(above.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+      GTEST_SKIP() << "the temporary folder lies in " << above << ", closed to other users";
+  }
   ASSERT_EQ(chown(base.c_str(), user->pw_uid, user->pw_gid), 0);
   for (const auto& entry : fs::recursive_directory_iterator(base))
     ASSERT_EQ(lchown(entry.path().c_str(), user->pw_uid, user->pw_gid), 0);

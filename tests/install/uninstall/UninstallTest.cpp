@@ -350,11 +350,18 @@ TEST_F(UninstallFailureTest, NothingMayBeRemoved) {
   if (!install_test::InChild()) return;  // ran in its own process
   Install();
   {
-    std::vector<std::unique_ptr<install_test::ReadOnlyFolder>> readOnly;
+    // Given back last first: the root's mount covers the Start-menu folder's inside it, which
+    // would otherwise stay, read-only, and keep the test's folders from being removed.
+    struct LastFirst {
+      std::vector<std::unique_ptr<install_test::ReadOnlyFolder>> Folders;
+      ~LastFirst() {
+        while (!Folders.empty()) Folders.pop_back();
+      }
+    } readOnly;
     for (const std::string& folder :
          {Target, Desktop, Programs + "Ormund/", win32::MachineRoot() + "/"}) {
-      readOnly.push_back(std::make_unique<install_test::ReadOnlyFolder>(folder));
-      ASSERT_EQ(readOnly.back()->Failure(), "") << folder;
+      readOnly.Folders.push_back(std::make_unique<install_test::ReadOnlyFolder>(folder));
+      ASSERT_EQ(readOnly.Folders.back()->Failure(), "") << folder;
     }
     Start();
     Click(Form1->Button1);
