@@ -27,8 +27,7 @@ std::string NameOf(const std::string& path) {
 
 // A number as std::to_string writes it: digits only, no sign, no leading zero.
 std::optional<unsigned long> Number(std::string_view text) {
-  if (text.empty() || text.size() > 19 || (text[0] == '0' && text.size() > 1))
-    return std::nullopt;
+  if (text.empty() || text.size() > 19 || (text[0] == '0' && text.size() > 1)) return std::nullopt;
   unsigned long value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
@@ -83,8 +82,7 @@ std::string TemporaryPath(const std::string& Path, TemporaryForm Form, unsigned 
   return (folder == "/" ? "" : folder) + "/~" + maker + "." + NameOf(Path);
 }
 
-void RemoveLeftoverTemporaries(const std::string& Path, TemporaryForm Form,
-                               unsigned long OwnNext) {
+void RemoveLeftoverTemporaries(const std::string& Path, TemporaryForm Form, unsigned long OwnNext) {
   const std::string name = NameOf(Path);
   if (name.empty()) return;
   const int folder = open(FolderOf(Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

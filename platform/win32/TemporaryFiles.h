@@ -17,11 +17,11 @@ enum class TemporaryForm {
 std::string TemporaryPath(const std::string& Path, TemporaryForm Form, unsigned long Number);
 
 // Removes the leftovers beside Path: the files (and symbolic links, never what they point to)
-// named exactly as temporaries of the form for Path whose process is gone. A live process's temporaries stay, whoever owns it; so do
-// this process's own, except those numbered from OwnNext on, which it has not handed out yet:
-// an earlier process with the same id left them. Nothing else is touched, and a failure to
-// remove one is no failure of the caller's: the leftover waits for the next writer.
-void RemoveLeftoverTemporaries(const std::string& Path, TemporaryForm Form,
-                               unsigned long OwnNext);
+// named exactly as temporaries of the form for Path whose process is gone. A live process's
+// temporaries stay, whoever owns it; so do this process's own, except those numbered from OwnNext
+// on, which it has not handed out yet: an earlier process with the same id left them. Nothing else
+// is touched, and a failure to remove one is no failure of the caller's: the leftover waits for the
+// next writer.
+void RemoveLeftoverTemporaries(const std::string& Path, TemporaryForm Form, unsigned long OwnNext);
 
 }  // namespace win32

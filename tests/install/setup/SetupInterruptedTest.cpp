@@ -203,8 +203,8 @@ TEST(SetupInterruptedTest, NextSetupRemovesWhatAKilledOneLeft) {
     ASSERT_TRUE(killed.Killed);
     // "*" is the killed process's id and a number.
     const std::string pattern = c.Left;
-    const std::string head = pattern.substr(0, pattern.find('*')) + std::to_string(killed.Pid) +
-                             "-";
+    const std::string head =
+        pattern.substr(0, pattern.find('*')) + std::to_string(killed.Pid) + "-";
     const std::string tail = pattern.substr(pattern.find('*') + 1);
     const auto left = Temporaries(folders[c.LeftIn]);
     ASSERT_EQ(left.size(), 1u);

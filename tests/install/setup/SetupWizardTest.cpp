@@ -569,10 +569,10 @@ TEST_F(SetupTest, LinksAtTheTargetPathsAreReplaced) {
 
 // What stands at a shortcut's place, made in the test's folder "elsewhere".
 enum class InTheWay {
-  TextFile,     // a file that is no shortcut
-  EmptyFile,    // an empty one
-  LinkToText,   // a symbolic link to a file that is no shortcut
-  LinkToLink,   // a link to such a link
+  TextFile,    // a file that is no shortcut
+  EmptyFile,   // an empty one
+  LinkToText,  // a symbolic link to a file that is no shortcut
+  LinkToLink,  // a link to such a link
   LinkToFolder,
   LinkToNothing,
 };
@@ -628,17 +628,17 @@ TEST_P(SetupShortcutInTheWayTest, IsReplacedByTheShortcut) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(elsewhere + "/nothing")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, SetupShortcutInTheWayTest,
-    testing::Values(ShortcutPlaces{"TextFileAndLinkToText", InTheWay::TextFile,
-                                   InTheWay::LinkToText},
-                    ShortcutPlaces{"EmptyFileAndLinkToLink", InTheWay::EmptyFile,
-                                   InTheWay::LinkToLink},
-                    ShortcutPlaces{"LinkToFolderAndLinkToNothing", InTheWay::LinkToFolder,
-                                   InTheWay::LinkToNothing}),
-    [](const testing::TestParamInfo<ShortcutPlaces>& info) {
-      return std::string(info.param.Name);
-    });
+INSTANTIATE_TEST_SUITE_P(Kinds, SetupShortcutInTheWayTest,
+                         testing::Values(ShortcutPlaces{"TextFileAndLinkToText", InTheWay::TextFile,
+                                                        InTheWay::LinkToText},
+                                         ShortcutPlaces{"EmptyFileAndLinkToLink",
+                                                        InTheWay::EmptyFile, InTheWay::LinkToLink},
+                                         ShortcutPlaces{"LinkToFolderAndLinkToNothing",
+                                                        InTheWay::LinkToFolder,
+                                                        InTheWay::LinkToNothing}),
+                         [](const testing::TestParamInfo<ShortcutPlaces>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 // A folder at a shortcut's place is a failure naming the shortcut; the folder stays as it was,
 // and nothing is left beside it.
@@ -649,7 +649,8 @@ TEST_P(SetupShortcutFolderTest, FolderAtTheShortcutPathFails) {
   if (!install_test::InChild()) return;  // ran in its own process
   const bool startMenu = GetParam();
   const std::string target = ChooseFolder(Root->Scratch());
-  const std::string place = startMenu ? Programs() + "Ormund/Brassel.lnk" : Desktop() + "Brassel.lnk";
+  const std::string place =
+      startMenu ? Programs() + "Ormund/Brassel.lnk" : Desktop() + "Brassel.lnk";
   fs::create_directories(place);
   WriteFileBytes(place + "/inside", "kept");
   Click(Form2->Button1);

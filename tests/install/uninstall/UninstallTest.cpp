@@ -460,15 +460,15 @@ TEST_F(UninstallTest, TakesTheTemporariesOfInterruptedSetupsAlong) {
   const std::string live = std::to_string(getppid());
   const std::string startMenu = Programs + "Ormund/";
   const std::string leftovers[] = {
-      Target + "~" + gone + "-0.Brassel.exe",      Target + "~" + gone + "-1.Uninstall.exe",
-      Target + "~" + gone + "-2.setup.log",        startMenu + "~" + gone + "-3.Brassel.lnk",
-      startMenu + "Brassel.lnk.~" + gone + "-0",   Desktop + "~" + gone + "-4.Brassel.lnk",
+      Target + "~" + gone + "-0.Brassel.exe",    Target + "~" + gone + "-1.Uninstall.exe",
+      Target + "~" + gone + "-2.setup.log",      startMenu + "~" + gone + "-3.Brassel.lnk",
+      startMenu + "Brassel.lnk.~" + gone + "-0", Desktop + "~" + gone + "-4.Brassel.lnk",
       Desktop + "Brassel.lnk.~" + gone + "-1",
   };
   const std::string others[] = {
-      Target + "~" + live + "-0.Brassel.exe",  Desktop + "Brassel.lnk.~" + live + "-0",
-      Target + "~" + gone + "-0.config.ini",   Target + "~" + gone + "-0.Brassel.exe.part",
-      Desktop + "Other.lnk.~" + gone + "-0",   Target + "~notes.txt",
+      Target + "~" + live + "-0.Brassel.exe", Desktop + "Brassel.lnk.~" + live + "-0",
+      Target + "~" + gone + "-0.config.ini",  Target + "~" + gone + "-0.Brassel.exe.part",
+      Desktop + "Other.lnk.~" + gone + "-0",  Target + "~notes.txt",
   };
   for (const std::string& file : leftovers) WriteFileBytes(file, "left");
   for (const std::string& file : others) WriteFileBytes(file, "kept");
