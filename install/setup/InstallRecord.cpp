@@ -1,6 +1,6 @@
 #include "install/setup/InstallRecord.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <utility>
 
@@ -10,6 +10,7 @@
 #include "platform/classlib/Stream.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/Machine.h"
+#include "platform/win32/TemporaryFiles.h"
 
 namespace {
 
@@ -26,20 +27,25 @@ void MakeDirectory(const std::string& path) {
   throw EInOutError(code, EInOutError::MessageOf(code) + ": " + path);
 }
 
+// The number of setup's next temporary: each is "~<pid>-<n>.<name>" beside its file, named so
+// that a later setup (or the uninstaller) knows the ones an interrupted setup left.
+unsigned long temporaryCounter = 0;
+
+std::string NewTemporary(const std::string& path) {
+  win32::RemoveLeftoverTemporaries(path, win32::TemporaryForm::BeforeName, temporaryCounter);
+  return win32::TemporaryPath(path, win32::TemporaryForm::BeforeName, temporaryCounter++);
+}
+
 // A program or the marker is written whole into a new file beside its place first
 // (WriteNewFile), which then takes that place (PutInPlace): whatever stood there, a link
 // among others, is replaced and never written through, and a file at its place is always
 // complete. The new file's name ends in the file's own, so a program is made executable.
 std::string WriteNewFile(const std::string& path, const void* data, int32_t size) {
-  static unsigned counter = 0;
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   HANDLE file = INVALID_HANDLE_VALUE;
   std::string fresh;
-  // A leftover of an interrupted setup may hold a name; the next one is taken.
+  // A name that some other file holds is passed over for the next one.
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    fresh = folder + "/~" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "." + name;
+    fresh = NewTemporary(path);
     file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
@@ -62,6 +68,12 @@ void PutInPlace(const std::string& fresh, const std::string& path) {
     return;
   DeleteFileA(fresh.c_str());
   throw EFCreateError(Format("Cannot create file %s", path.c_str()));
+}
+
+// Whether anything but a folder stands at the path: a file, or a link to anything or nothing.
+bool NonFolderStands(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -106,18 +118,40 @@ void InstallRecord::Write(const std::string& Target, Payload Converter, Payload 
   if (!DirectoryExists(makerFolder)) MakeDirectory(makerFolder);
   StepDone();
 
-  shortcut_.SetLnkFile(folders_.GetPrograms() + "Ormund/Brassel.lnk");
-  shortcut_.SetPathName(Target + "/Brassel.exe");
-  shortcut_.SetArguments("/e:8192");
-  shortcut_.Save();
+  SaveShortcut(folders_.GetPrograms() + "Ormund/Brassel.lnk", Target + "/Brassel.exe");
   shortcut_.Clear();
   StepDone();
 
-  shortcut_.SetLnkFile(folders_.GetDesktop() + "Brassel.lnk");
-  shortcut_.SetPathName(Target + "/Brassel.exe");
-  shortcut_.SetArguments("/e:8192");
-  shortcut_.Save();
+  SaveShortcut(folders_.GetDesktop() + "Brassel.lnk", Target + "/Brassel.exe");
   StepDone();
+}
+
+// An earlier shortcut at the path keeps its own settings. Anything else but a folder standing
+// there (a file that is no shortcut, a link to one) would make the save fail: it is put aside
+// under a temporary name, the shortcut is saved new, and what was put aside then goes, or comes
+// back when the save fails after all. A link is moved itself, never what it points to.
+void InstallRecord::SaveShortcut(const std::string& LnkFile, const std::string& PathName) {
+  win32::RemoveLeftoverTemporaries(LnkFile, win32::TemporaryForm::BeforeName, temporaryCounter);
+  shortcut_.SetLnkFile(LnkFile);
+  shortcut_.SetPathName(PathName);
+  shortcut_.SetArguments("/e:8192");
+  std::string aside;
+  try {
+    shortcut_.Save();
+    return;
+  } catch (const Exception&) {
+    if (!NonFolderStands(LnkFile)) throw;
+    aside = NewTemporary(LnkFile);
+    if (!MoveFileExA(LnkFile.c_str(), aside.c_str(), 0)) throw;
+  }
+  StepDone();
+  try {
+    shortcut_.Save();
+  } catch (const Exception&) {
+    MoveFileExA(aside.c_str(), LnkFile.c_str(), MOVEFILE_REPLACE_EXISTING);
+    throw;
+  }
+  DeleteFileA(aside.c_str());
 }
 
 // An entry that fails half-way is put back as it was before; where even that fails, the

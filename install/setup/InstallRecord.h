@@ -38,6 +38,7 @@ class InstallRecord {
 
  private:
   void WriteUninstallEntry(TRegIniFile& RegFile, const std::string& UninstallString);
+  void SaveShortcut(const std::string& LnkFile, const std::string& PathName);
   void StepDone();
 
   TShellFolders& folders_;

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <utility>
+#include <vector>
 
 #include "install/uninstall/PathPart.h"
 #include "platform/classlib/Application.h"
 #include "platform/classlib/FormPlacing.h"
 #include "platform/classlib/Registry.h"
 #include "platform/win32/Files.h"
+#include "platform/win32/TemporaryFiles.h"
 
 TForm1* Form1 = nullptr;
 
@@ -81,6 +83,18 @@ bool SameFolder(const std::string& a, const std::string& b) {
   }, second{};
   return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && S_ISDIR(first.st_mode) &&
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// What interrupted setups left: their temporaries beside the files that setup writes, and the
+// shell's beside the shortcuts. This program writes none of them, so none is its own.
+void RemoveLeftoversOfSetup(const std::string& folder, const std::vector<std::string>& shortcuts) {
+  for (const char* name : {"Brassel.exe", "Uninstall.exe", "setup.log"})
+    win32::RemoveLeftoverTemporaries(folder + name, win32::TemporaryForm::BeforeName, 0);
+  for (const std::string& shortcut : shortcuts) {
+    if (shortcut.empty()) continue;
+    for (const auto form : {win32::TemporaryForm::BeforeName, win32::TemporaryForm::AfterName})
+      win32::RemoveLeftoverTemporaries(shortcut, form, 0);
+  }
 }
 
 bool EntryStands() {
@@ -218,6 +232,7 @@ void TForm1::Button1Click(TObject*) {
     DeleteFileA(path.c_str());
     if (Stands(path)) remaining += "\n" + path;
   }
+  RemoveLeftoversOfSetup(GetPathPart(Memo2->Text()), {Memo3->Text(), Memo4->Text()});
   const std::string entry = std::string("HKEY_LOCAL_MACHINE\\") + kUninstallKey;
   std::string kept;
   if (remaining.empty()) {

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/win32/TemporaryFiles.h"
+
 namespace win32 {
 namespace {
 
@@ -109,11 +111,12 @@ bool ReadWholeFile(const std::string& path, std::string& contents, DWORD& error)
 namespace {
 
 // Writes the contents to a new temporary file beside the path and flushes it to the disk,
-// with the permissions of `mode` when given.
+// with the permissions of `mode` when given. What interrupted writers left beside the path
+// goes first.
 DWORD WriteTemporary(const std::string& path, std::string_view contents, const mode_t* mode,
                      std::string& temporary) {
-  temporary =
-      path + ".~" + std::to_string(getpid()) + "-" + std::to_string(temporaryCounter.fetch_add(1));
+  RemoveLeftoverTemporaries(path, TemporaryForm::AfterName, temporaryCounter.load());
+  temporary = TemporaryPath(path, TemporaryForm::AfterName, temporaryCounter.fetch_add(1));
   // 0666 lets the umask decide a new file's permissions, as for any other created file.
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return ErrorFromErrno(errno);

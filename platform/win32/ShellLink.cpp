@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32/CodePage.h"
+#include "platform/win32/TemporaryFiles.h"
 
 const CLSID CLSID_ShellLink = {
     0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
@@ -335,11 +336,12 @@ HRESULT ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
 
 // The link file is made anew beside its place and then takes it, so a link or any other file
 // already standing there is replaced, never written through, and a failure leaves what stood
-// there as it was.
+// there as it was. What interrupted saves left beside it goes first.
 HRESULT WriteWholeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   static std::atomic<unsigned> counter{0};
+  win32::RemoveLeftoverTemporaries(name, win32::TemporaryForm::AfterName, counter.load());
   const std::string temporary =
-      name + ".~" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
+      win32::TemporaryPath(name, win32::TemporaryForm::AfterName, counter.fetch_add(1));
   HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastFileError();

@@ -6,7 +6,9 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include "tests/install/IsolatedProcess.h"
 #include "tests/support/PlatformRoot.h"
 #include "tests/support/Files.h"
+#include "tests/support/StopAtRename.h"
 #include "tests/support/WavFile.h"
 
 namespace {
@@ -242,6 +245,81 @@ TEST_F(InstalledSystemTest, InstallsConvertsAndUninstalls) {
   }
 }
 
+// Setup's forms installing into Folder + "/Brassel 1.2" in a forked process: whole (StopAfter
+// 0), or killed once StopAfter steps are done, at once or at its next rename after them (a
+// temporary, written whole, about to take a file's place). True when it ended as asked.
+bool RunSetupProcess(const std::string& Folder, int StopAfter, bool AtRename) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    static int stopAfter;
+    static bool atRename;
+    stopAfter = StopAfter;
+    atRename = AtRename;
+    TScriptedDialogs dialogs;
+    CreateSetupForms();
+    TForm2::OnStepDone = [](int step) {
+      if (step != stopAfter) return;
+      if (!atRename || !test_support::StopAtNextRename(SIGKILL)) raise(SIGKILL);
+    };
+    auto click = [](TControl* control) { CallHandled(control, [control] { control->Click(); }); };
+    click(Form2->Button2);
+    dialogs.AnswerFolder(Folder);
+    click(Form2->SpeedButton1);
+    click(Form2->Button1);
+    _exit(dialogs.Messages.empty() ? 0 : 1);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
+  if (StopAfter == 0) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+std::set<std::string> Temporaries(const std::string& Folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Folder))
+    if (entry.path().filename().string().find('~') != std::string::npos)
+      names.insert(entry.path().filename());
+  return names;
+}
+
+// Setups killed over an installation, mid-copy and while they saved the shortcuts, leave their
+// temporaries beside the converter and the links; the installed uninstaller takes them along
+// with the installation.
+TEST_F(InstalledSystemTest, UninstallerTakesWhatKilledSetupsLeft) {
+  if (install_test::RunInChild()) return;  // the test ran in a process of its own
+  const std::string why = install_test::WhyNoIsolatedProcess();
+  if (!why.empty()) GTEST_SKIP() << why;
+  Root = std::make_unique<PlatformRoot>();
+  const std::string programs = Root->Scratch() + "/programs";
+  fs::create_directories(programs);
+  Driver = Root->Scratch() + "/libformdriver.so";
+  fs::copy_file(FORM_DRIVER, Driver);
+  const std::string target = programs + "/Brassel 1.2";
+  const std::string startMenu = Root->Root() + "/Programs/Ormund";
+  const std::string desktop = Root->Home() + "/Desktop";
+
+  ASSERT_TRUE(RunSetupProcess(programs, 0, false));
+  // Killed as they save the Desktop link and the Start-menu link, then as they copy the
+  // converter; each later run leaves what an earlier one left beside other files.
+  ASSERT_TRUE(RunSetupProcess(programs, 13, true));
+  ASSERT_TRUE(RunSetupProcess(programs, 12, true));
+  ASSERT_TRUE(RunSetupProcess(programs, 3, false));
+  ASSERT_EQ(Temporaries(target).size(), 1u);
+  ASSERT_EQ(Temporaries(startMenu).size(), 1u);
+  ASSERT_EQ(Temporaries(desktop).size(), 1u);
+
+  const install_test::ProcessResult uninstaller =
+      Start(target + "/Uninstall.exe", "click|Uninstall\nenabled|Finish\nclick|Finish\n");
+  EXPECT_EQ(uninstaller.Status, 0) << uninstaller.Output;
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(target)) left.insert(entry.path().filename());
+  EXPECT_EQ(left, std::set<std::string>{"Uninstall.exe"});
+  EXPECT_EQ(Temporaries(startMenu), std::set<std::string>{});
+  EXPECT_EQ(Temporaries(desktop), std::set<std::string>{});
+  EXPECT_EQ(Temporaries(Root->Root()), std::set<std::string>{});
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+}
+
 // An ordinary user installs into the default target on the platform's system drive.
 TEST_F(InstalledSystemTest, AnOrdinaryUserInstallsIntoTheDefaultTarget) {
   if (install_test::InChild()) {
@@ -267,6 +345,12 @@ TEST_F(InstalledSystemTest, AnOrdinaryUserInstallsIntoTheDefaultTarget) {
   Root = std::make_unique<PlatformRoot>();
   // The user's own home and platform root, and nothing else of theirs.
   const std::string base = fs::path(Root->Root()).parent_path().string();
+  for (fs::path above = fs::path(base).parent_path(); above != above.root_path();
+       above = above.parent_path()) {
+    struct stat info {};
+    if (stat(above.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+      GTEST_SKIP() << "the temporary folder lies in " << above << ", closed to other users";
+  }
   ASSERT_EQ(chown(base.c_str(), user->pw_uid, user->pw_gid), 0);
   for (const auto& entry : fs::recursive_directory_iterator(base))
     ASSERT_EQ(lchown(entry.path().c_str(), user->pw_uid, user->pw_gid), 0);

@@ -32,11 +32,15 @@ class PlatformRoot {
       else
         unsetenv(name.c_str());
     }
+    if (FBase.empty()) return;
+    // Folders that a test made read-only are opened again, never what a link points to.
     std::error_code ignored;
-    std::filesystem::permissions(FBase, std::filesystem::perms::all, ignored);
+    std::filesystem::permissions(FBase, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
     for (auto& entry : std::filesystem::recursive_directory_iterator(FBase, ignored))
-      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
+      if (entry.symlink_status().type() == std::filesystem::file_type::directory)
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(FBase, ignored);
   }
   PlatformRoot(const PlatformRoot&) = delete;

@@ -10,14 +10,17 @@
 
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "install/setup/Setup.h"
 #include "install/setup/Unit1.h"
 #include "install/setup/Unit2.h"
 #include "platform/classlib/ExceptionHandler.h"
+#include "platform/win32/Com.h"
 #include "platform/win32/Machine.h"
 #include "tests/install/InstallProcess.h"
 #include "tests/install/setup/SetupFixture.h"
+#include "tests/support/StopAtRename.h"
 
 namespace setup_test {
 namespace {
@@ -27,20 +30,24 @@ using install_test::ReadFileBytes;
 using install_test::WriteFileBytes;
 
 int stopAfter = 0;
+bool stopAtRename = false;
 
 struct SetupRun {
+  pid_t Pid = -1;
   bool Killed = false;   // stopped by the test's signal
   int Status = -1;       // the exit status otherwise
   std::string Messages;  // the texts of the message boxes, one a line
 };
 
 // Installs into Folder + "/Brassel 1.2" in a forked process; with StopAfter > 0 the process
-// kills itself once that many steps are done.
-SetupRun RunSetup(const std::string& Folder, int StopAfter) {
+// is killed once that many steps are done: at once, or with AtRename at the next rename that
+// it makes after them (a file's temporary, written whole, about to take the file's place).
+SetupRun RunSetup(const std::string& Folder, int StopAfter, bool AtRename = false) {
   int output[2];
   SetupRun run;
   if (pipe(output) != 0) return run;
   stopAfter = StopAfter;
+  stopAtRename = AtRename;
   const pid_t pid = fork();
   if (pid == 0) {
     close(output[0]);
@@ -48,7 +55,8 @@ SetupRun RunSetup(const std::string& Folder, int StopAfter) {
     CreateSetupForms();
     if (stopAfter > 0)
       TForm2::OnStepDone = [](int step) {
-        if (step == stopAfter) raise(SIGKILL);
+        if (step != stopAfter) return;
+        if (!stopAtRename || !test_support::StopAtNextRename(SIGKILL)) raise(SIGKILL);
       };
     auto click = [](TControl* control) { CallHandled(control, [control] { control->Click(); }); };
     click(Form2->Button2);
@@ -61,6 +69,7 @@ SetupRun RunSetup(const std::string& Folder, int StopAfter) {
     _exit(0);
   }
   close(output[1]);
+  run.Pid = pid;
   char buffer[4096];
   ssize_t count;
   while ((count = read(output[0], buffer, sizeof buffer)) > 0)
@@ -143,6 +152,74 @@ TEST(SetupInterruptedTest, EntryOnlyNamesACompleteUninstaller) {
     }
     // Stopped between the files, the entry's values and the links.
     EXPECT_GT(stops, 8);
+  }
+}
+
+// The names in the folder that hold a "~": a writer's temporaries.
+std::vector<std::string> Temporaries(const std::string& Folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(Folder, error))
+    if (entry.path().filename().string().find('~') != std::string::npos)
+      names.push_back(entry.path().filename());
+  return names;
+}
+
+// Killed between writing a temporary and putting it in place, setup leaves the temporary: its
+// own beside the programs and the marker ("~<pid>-<n>.<name>") and beside a file that stood
+// at a shortcut's place, the registry's beside the machine's hive, the shell's beside a link.
+// The next setup takes every one of them away.
+TEST(SetupInterruptedTest, NextSetupRemovesWhatAKilledOneLeft) {
+  if (install_test::RunInChild()) return;  // the test ran in a process of its own
+  enum Place { Target, Root, StartMenu, Desktop };
+  const struct {
+    const char* Name;
+    int StopAfter;
+    bool AtRename;
+    bool FileAtTheShortcut;
+    Place LeftIn;
+    const char* Left;  // the leftover's name with "*" for "<pid>-<n>"
+  } cases[] = {
+      {"converter", 3, false, false, Target, "~*.Brassel.exe"},
+      {"uninstaller", 5, false, false, Target, "~*.Uninstall.exe"},
+      {"marker", 7, false, false, Target, "~*.setup.log"},
+      {"machine's hive", 8, true, false, Root, "machine.hive.~*"},
+      {"Start-menu link", 12, true, false, StartMenu, "Brassel.lnk.~*"},
+      {"Desktop link", 13, true, false, Desktop, "Brassel.lnk.~*"},
+      {"file put aside", 13, false, true, StartMenu, "~*.Brassel.lnk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PlatformRoot root;
+    const std::string target = root.Scratch() + "/Brassel 1.2";
+    const std::string folders[] = {target, win32::MachineRoot(),
+                                   win32::MachineRoot() + "/Programs/Ormund",
+                                   win32::UserDesktopFolder()};
+    if (c.FileAtTheShortcut) {
+      fs::create_directories(folders[StartMenu]);
+      WriteFileBytes(folders[StartMenu] + "/Brassel.lnk", "no shortcut");
+    }
+    const SetupRun killed = RunSetup(root.Scratch(), c.StopAfter, c.AtRename);
+    ASSERT_TRUE(killed.Killed);
+    // "*" is the killed process's id and a number.
+    const std::string pattern = c.Left;
+    const std::string head =
+        pattern.substr(0, pattern.find('*')) + std::to_string(killed.Pid) + "-";
+    const std::string tail = pattern.substr(pattern.find('*') + 1);
+    const auto left = Temporaries(folders[c.LeftIn]);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with(head) && left[0].ends_with(tail)) << left[0];
+
+    const SetupRun next = RunSetup(root.Scratch(), 0);
+    EXPECT_EQ(next.Status, 0);
+    EXPECT_EQ(next.Messages, "");
+    for (const std::string& folder : folders)
+      EXPECT_EQ(Temporaries(folder), std::vector<std::string>{}) << folder;
+    EXPECT_TRUE(ReadFileBytes(target + "/Brassel.exe") == ResourceBytes("File1", "Application"));
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    EXPECT_EQ(ReadLink(folders[StartMenu] + "/Brassel.lnk").Path, target + "/Brassel.exe");
+    EXPECT_EQ(ReadLink(folders[Desktop] + "/Brassel.lnk").Path, target + "/Brassel.exe");
+    CoUninitialize();
   }
 }
 

@@ -2,12 +2,15 @@
 // failures, each test in a process of its own.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QPlainTextEdit>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "install/setup/Grad.h"
 #include "install/setup/Unit1.h"
@@ -562,6 +565,137 @@ TEST_F(SetupTest, LinksAtTheTargetPathsAreReplaced) {
   EXPECT_EQ(ReadFileBytes(target + "/setup.log"), target);
   for (const std::string& link : {Programs() + "Ormund/Brassel.lnk", Desktop() + "Brassel.lnk"})
     EXPECT_EQ(ReadLink(link).Path, target + "/Brassel.exe") << link;
+}
+
+// What stands at a shortcut's place, made in the test's folder "elsewhere".
+enum class InTheWay {
+  TextFile,    // a file that is no shortcut
+  EmptyFile,   // an empty one
+  LinkToText,  // a symbolic link to a file that is no shortcut
+  LinkToLink,  // a link to such a link
+  LinkToFolder,
+  LinkToNothing,
+};
+
+void MakeInTheWay(InTheWay Kind, const std::string& Place, const std::string& Elsewhere) {
+  switch (Kind) {
+    case InTheWay::TextFile: WriteFileBytes(Place, "no shortcut"); break;
+    case InTheWay::EmptyFile: WriteFileBytes(Place, ""); break;
+    case InTheWay::LinkToText: fs::create_symlink(Elsewhere + "/notes.txt", Place); break;
+    case InTheWay::LinkToLink: fs::create_symlink(Elsewhere + "/to notes", Place); break;
+    case InTheWay::LinkToFolder: fs::create_symlink(Elsewhere + "/folder", Place); break;
+    case InTheWay::LinkToNothing: fs::create_symlink(Elsewhere + "/nothing", Place); break;
+  }
+}
+
+struct ShortcutPlaces {
+  const char* Name;
+  InTheWay StartMenu, Desktop;
+};
+
+class SetupShortcutInTheWayTest : public SetupTest,
+                                  public testing::WithParamInterface<ShortcutPlaces> {};
+
+// Anything but a folder at a shortcut's place is replaced by the shortcut itself: a link
+// there is replaced, never written through, and what it points to stays as it was. Nothing is
+// left beside the shortcuts.
+TEST_P(SetupShortcutInTheWayTest, IsReplacedByTheShortcut) {
+  if (!install_test::InChild()) return;  // ran in its own process
+  const std::string target = ChooseFolder(Root->Scratch());
+  const std::string elsewhere = Root->Scratch() + "/elsewhere";
+  fs::create_directories(elsewhere + "/folder");
+  WriteFileBytes(elsewhere + "/notes.txt", "someone's notes");
+  fs::create_symlink(elsewhere + "/notes.txt", elsewhere + "/to notes");
+  const std::string places[] = {Programs() + "Ormund/Brassel.lnk", Desktop() + "Brassel.lnk"};
+  fs::create_directories(Programs() + "Ormund");
+  MakeInTheWay(GetParam().StartMenu, places[0], elsewhere);
+  MakeInTheWay(GetParam().Desktop, places[1], elsewhere);
+  Click(Form2->Button1);
+  Tick(100);
+  ASSERT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages[0].Text;
+  EXPECT_EQ(Form2->Label14->Caption(), "Succesfully installed!");
+  for (const std::string& place : places) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(place))) << place;
+    const LinkContents link = ReadLink(place);
+    EXPECT_EQ(link.Path, target + "/Brassel.exe") << place;
+    EXPECT_EQ(link.Arguments, "/e:8192") << place;
+    for (const auto& entry : fs::directory_iterator(fs::path(place).parent_path()))
+      EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(ReadFileBytes(elsewhere + "/notes.txt"), "someone's notes");
+  EXPECT_TRUE(fs::is_symlink(elsewhere + "/to notes"));
+  EXPECT_TRUE(fs::is_empty(elsewhere + "/folder"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(elsewhere + "/nothing")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SetupShortcutInTheWayTest,
+                         testing::Values(ShortcutPlaces{"TextFileAndLinkToText", InTheWay::TextFile,
+                                                        InTheWay::LinkToText},
+                                         ShortcutPlaces{"EmptyFileAndLinkToLink",
+                                                        InTheWay::EmptyFile, InTheWay::LinkToLink},
+                                         ShortcutPlaces{"LinkToFolderAndLinkToNothing",
+                                                        InTheWay::LinkToFolder,
+                                                        InTheWay::LinkToNothing}),
+                         [](const testing::TestParamInfo<ShortcutPlaces>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+// A folder at a shortcut's place is a failure naming the shortcut; the folder stays as it was,
+// and nothing is left beside it.
+class SetupShortcutFolderTest : public SetupFailureTest,
+                                public testing::WithParamInterface<bool> {};
+
+TEST_P(SetupShortcutFolderTest, FolderAtTheShortcutPathFails) {
+  if (!install_test::InChild()) return;  // ran in its own process
+  const bool startMenu = GetParam();
+  const std::string target = ChooseFolder(Root->Scratch());
+  const std::string place =
+      startMenu ? Programs() + "Ormund/Brassel.lnk" : Desktop() + "Brassel.lnk";
+  fs::create_directories(place);
+  WriteFileBytes(place + "/inside", "kept");
+  Click(Form2->Button1);
+  EXPECT_EQ(ReadFileBytes(place + "/inside"), "kept");
+  for (const auto& entry : fs::directory_iterator(fs::path(place).parent_path()))
+    EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos) << entry.path();
+  EXPECT_EQ(fs::exists(Desktop() + "Brassel.lnk"), !startMenu);
+  ExpectFailedWith("Could not create Shortcut " + place + ".");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, SetupShortcutFolderTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "StartMenu" : "Desktop");
+                         });
+
+// The shortcut cannot be written (its folder is full): the file that stood at its place comes
+// back as it was, nothing is left beside it, and the failure names the shortcut.
+TEST_F(SetupFailureTest, FileAtTheShortcutPathComesBackWhenTheShortcutCannotBeWritten) {
+  if (!install_test::InChild()) return;  // ran in its own process
+  if (geteuid() != 0) GTEST_SKIP() << "a file system of its own needs the superuser";
+  ASSERT_EQ(unshare(CLONE_NEWNS), 0);
+  ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+  const std::string target = ChooseFolder(Root->Scratch());
+  const std::string folder = Programs() + "Ormund";
+  fs::create_directories(folder);
+  ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k"), 0);
+  const struct Unmount {
+    std::string Folder;
+    ~Unmount() { umount2(Folder.c_str(), MNT_DETACH); }
+  } unmount{folder};
+  WriteFileBytes(folder + "/Brassel.lnk", "no shortcut");
+  {
+    const int filler = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(filler, 0);
+    const std::string page(4096, 'f');
+    while (write(filler, page.data(), page.size()) > 0) {
+    }
+    close(filler);
+  }
+  Click(Form2->Button1);
+  EXPECT_EQ(ReadFileBytes(folder + "/Brassel.lnk"), "no shortcut");
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder)) left.insert(entry.path().filename());
+  EXPECT_EQ(left, (std::set<std::string>{"Brassel.lnk", "filler"}));
+  ExpectFailedWith("Could not create Shortcut " + folder + "/Brassel.lnk.");
 }
 
 // An earlier installation's entry, whose uninstaller is there, is put back as it was.

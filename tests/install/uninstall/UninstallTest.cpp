@@ -23,6 +23,7 @@
 #include "tests/install/InstallProcess.h"
 #include "tests/install/ReadOnlyFolder.h"
 #include "tests/support/PlatformRoot.h"
+#include "tests/support/StopAtRename.h"
 
 namespace {
 
@@ -349,11 +350,18 @@ TEST_F(UninstallFailureTest, NothingMayBeRemoved) {
   if (!install_test::InChild()) return;  // ran in its own process
   Install();
   {
-    std::vector<std::unique_ptr<install_test::ReadOnlyFolder>> readOnly;
+    // Given back last first: the root's mount covers the Start-menu folder's inside it, which
+    // would otherwise stay, read-only, and keep the test's folders from being removed.
+    struct LastFirst {
+      std::vector<std::unique_ptr<install_test::ReadOnlyFolder>> Folders;
+      ~LastFirst() {
+        while (!Folders.empty()) Folders.pop_back();
+      }
+    } readOnly;
     for (const std::string& folder :
          {Target, Desktop, Programs + "Ormund/", win32::MachineRoot() + "/"}) {
-      readOnly.push_back(std::make_unique<install_test::ReadOnlyFolder>(folder));
-      ASSERT_EQ(readOnly.back()->Failure(), "") << folder;
+      readOnly.Folders.push_back(std::make_unique<install_test::ReadOnlyFolder>(folder));
+      ASSERT_EQ(readOnly.Folders.back()->Failure(), "") << folder;
     }
     Start();
     Click(Form1->Button1);
@@ -382,13 +390,15 @@ TEST_F(UninstallFailureTest, ShortcutWhoseFolderIsUnknown) {
 }
 
 // One run of the uninstaller in a process of its own, forked from the test's child: clicks
-// "&Uninstall" and returns the message boxes' texts, one a line.
-std::string RunUninstaller() {
+// "&Uninstall" and returns the message boxes' texts, one a line. With KilledAtRename the run is
+// killed at its first rename: a hive's temporary, written whole, about to take the hive's place.
+std::string RunUninstaller(bool KilledAtRename = false) {
   int output[2];
   if (pipe(output) != 0) return "(no pipe)";
   const pid_t pid = fork();
   if (pid == 0) {
     close(output[0]);
+    if (KilledAtRename && !test_support::StopAtNextRename(SIGKILL)) _exit(2);
     TScriptedDialogs dialogs;
     CreateUninstallForms();
     CallHandled(Form1->Button1, [] { Form1->Button1->Click(); });
@@ -405,8 +415,69 @@ std::string RunUninstaller() {
   close(output[0]);
   int status = 0;
   waitpid(pid, &status, 0);
+  if (KilledAtRename && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+    return texts + "(killed)";
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) texts += "(the uninstaller crashed)";
   return texts;
+}
+
+std::vector<std::string> Temporaries(const std::string& Folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Folder))
+    if (entry.path().filename().string().find('~') != std::string::npos)
+      names.push_back(entry.path().filename());
+  return names;
+}
+
+// Killed while it rewrote the machine's hive, the uninstaller leaves the hive's temporary; run
+// again, it finishes the job and takes the temporary away.
+TEST_F(UninstallTest, RunAgainAfterAKillTakesTheHivesTemporaryAway) {
+  if (!install_test::InChild()) return;  // ran in its own process
+  Install();
+  const std::string root = win32::MachineRoot();
+  ASSERT_EQ(RunUninstaller(true), "(killed)");
+  ASSERT_EQ(Temporaries(root).size(), 1u);
+  EXPECT_TRUE(Temporaries(root)[0].starts_with("machine.hive.~")) << Temporaries(root)[0];
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+
+  EXPECT_EQ(RunUninstaller(), "");
+  EXPECT_EQ(Temporaries(root), std::vector<std::string>{});
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+  EXPECT_FALSE(fs::exists(Target + "setup.log"));
+  ExpectSurvivors();
+}
+
+// The temporaries that interrupted setups left beside the files setup writes (theirs, and the
+// shell's beside the shortcuts) go with the installation; those of a setup still running, and
+// files merely named alike, stay.
+TEST_F(UninstallTest, TakesTheTemporariesOfInterruptedSetupsAlong) {
+  if (!install_test::InChild()) return;  // ran in its own process
+  Install();
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const std::string gone = std::to_string(ended);
+  const std::string live = std::to_string(getppid());
+  const std::string startMenu = Programs + "Ormund/";
+  const std::string leftovers[] = {
+      Target + "~" + gone + "-0.Brassel.exe",    Target + "~" + gone + "-1.Uninstall.exe",
+      Target + "~" + gone + "-2.setup.log",      startMenu + "~" + gone + "-3.Brassel.lnk",
+      startMenu + "Brassel.lnk.~" + gone + "-0", Desktop + "~" + gone + "-4.Brassel.lnk",
+      Desktop + "Brassel.lnk.~" + gone + "-1",
+  };
+  const std::string others[] = {
+      Target + "~" + live + "-0.Brassel.exe", Desktop + "Brassel.lnk.~" + live + "-0",
+      Target + "~" + gone + "-0.config.ini",  Target + "~" + gone + "-0.Brassel.exe.part",
+      Desktop + "Other.lnk.~" + gone + "-0",  Target + "~notes.txt",
+  };
+  for (const std::string& file : leftovers) WriteFileBytes(file, "left");
+  for (const std::string& file : others) WriteFileBytes(file, "kept");
+  Start();
+  Click(Form1->Button1);
+  EXPECT_TRUE(Dialogs->Messages.empty());
+  for (const std::string& file : leftovers) EXPECT_FALSE(fs::exists(file)) << file;
+  for (const std::string& file : others) EXPECT_EQ(ReadFileBytes(file), "kept") << file;
+  ExpectSurvivors();
 }
 
 // After a run that could not remove everything, a second run once the cause is gone finishes

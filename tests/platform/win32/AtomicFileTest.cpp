@@ -6,11 +6,27 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "tests/support/PlatformRoot.h"
+#include "tests/support/StopAtRename.h"
 
 namespace {
+
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename());
+  return names;
+}
+
+std::string Contents(const std::string& path) {
+  std::string contents;
+  DWORD error = 0;
+  win32::ReadWholeFile(path, contents, error);
+  return contents;
+}
 
 TEST(AtomicFileTest, WhoMayWrite) {
   PlatformRoot root;
@@ -90,6 +106,49 @@ TEST(AtomicFileTest, ReadsOnlyRegularFilesUpToTheLimit) {
   DWORD error = 0;
   EXPECT_FALSE(win32::ReadWholeFile(dir + "/fifo", read, error));
   EXPECT_EQ(error, ERROR_ACCESS_DENIED);
+}
+
+// A writer killed between writing its temporary and renaming it leaves the file as it was and
+// the temporary, whole; the next write takes the temporary away.
+TEST(AtomicFileTest, TemporaryOfAKilledWriterGoesWithTheNextWrite) {
+  PlatformRoot root;
+  const std::string folder = root.Scratch();
+  const std::string file = folder + "/data";
+  ASSERT_EQ(win32::ReplaceFileContents(file, "old"), ERROR_SUCCESS);
+  const pid_t killed = test_support::RunStoppedAtRename(
+      SIGKILL, [&file] { win32::ReplaceFileContents(file, "new"); });
+  ASSERT_GT(killed, 0);
+  const auto left = Entries(folder);
+  ASSERT_EQ(left.size(), 2u);
+  const std::string temporary = *left.rbegin();
+  EXPECT_EQ(temporary.rfind("data.~" + std::to_string(killed) + "-", 0), 0u) << temporary;
+  EXPECT_EQ(Contents(folder + "/" + temporary), "new");
+  EXPECT_EQ(Contents(file), "old");
+
+  ASSERT_EQ(win32::ReplaceFileContents(file, "newer"), ERROR_SUCCESS);
+  EXPECT_EQ(Entries(folder), std::set<std::string>{"data"});
+  EXPECT_EQ(Contents(file), "newer");
+}
+
+// A writer that is still alive keeps its temporary, whoever else writes the file meanwhile.
+TEST(AtomicFileTest, TemporaryOfALiveWriterStays) {
+  PlatformRoot root;
+  const std::string folder = root.Scratch();
+  const std::string file = folder + "/data";
+  const pid_t held = test_support::RunStoppedAtRename(
+      SIGSTOP, [&file] { win32::ReplaceFileContents(file, "held"); });
+  ASSERT_GT(held, 0);
+  const std::string temporary = *Entries(folder).begin();
+  const DWORD written = win32::ReplaceFileContents(file, "newer");
+  const auto whileHeld = Entries(folder);
+  kill(held, SIGKILL);
+  waitpid(held, nullptr, 0);
+  EXPECT_EQ(written, ERROR_SUCCESS);
+  EXPECT_EQ(whileHeld, (std::set<std::string>{"data", temporary}));
+  EXPECT_EQ(Contents(folder + "/" + temporary), "held");
+
+  ASSERT_EQ(win32::ReplaceFileContents(file, "newest"), ERROR_SUCCESS);
+  EXPECT_EQ(Entries(folder), std::set<std::string>{"data"});
 }
 
 }  // namespace

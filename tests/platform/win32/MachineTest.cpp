@@ -2,15 +2,44 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/PlatformRoot.h"
 
 namespace {
+
+// A test's platform root goes with everything made in it, folders that lost their permissions
+// included; what a link in it points to keeps its own.
+TEST(PlatformRootTest, GoesWholeAndLeavesWhatLinksPointTo) {
+  PlatformRoot outer;
+  const std::string kept = outer.Scratch() + "/kept";
+  std::ofstream(kept) << "kept";
+  ASSERT_EQ(chmod(kept.c_str(), 0400), 0);
+  std::string base;
+  {
+    PlatformRoot root;
+    base = std::filesystem::path(root.Root()).parent_path().string();
+    const std::string locked = root.Scratch() + "/locked";
+    std::filesystem::create_directories(locked + "/closed");
+    std::ofstream(locked + "/closed/file") << "x";
+    std::filesystem::create_symlink(kept, locked + "/link");
+    std::filesystem::create_directory_symlink(outer.Scratch(), locked + "/folder link");
+    ASSERT_EQ(chmod((locked + "/closed").c_str(), 0), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0500), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(base));
+  struct stat info {};
+  ASSERT_EQ(stat(kept.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0400u);
+  ASSERT_EQ(stat(outer.Scratch().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+}
 
 TEST(MachineTest, WindowsDirectoryLiesInTheRoot) {
   PlatformRoot root;

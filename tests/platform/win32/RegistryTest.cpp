@@ -19,6 +19,7 @@
 #include "platform/win32/RegistryHive.h"
 #include "tests/support/PlatformRoot.h"
 #include "tests/support/Files.h"
+#include "tests/support/StopAtRename.h"
 
 using namespace std::string_literals;
 
@@ -280,6 +281,37 @@ TEST_F(RegistryTest, EveryChangeReplacesTheHiveFileWhole) {
   for (const auto& entry : std::filesystem::directory_iterator(FRoot.Root()))
     EXPECT_TRUE(entry.path().filename() == "user.hive" || entry.is_directory())
         << "left behind: " << entry.path();
+  RegCloseKey(key);
+}
+
+// A writer killed between writing the hive's temporary and renaming it (a setup or an
+// uninstaller killed at that moment) leaves the hive as it was and the temporary beside it; the
+// next change takes the temporary away.
+TEST_F(RegistryTest, TemporaryOfAKilledWriterGoesWithTheNextChange) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Test");
+  SetString(key, "Kept", "1");
+  const pid_t killed = test_support::RunStoppedAtRename(SIGKILL, [key] {
+    RegSetValueExA(key, "Lost", 0, REG_SZ, reinterpret_cast<const BYTE*>("lost"), 5);
+  });
+  ASSERT_GT(killed, 0);
+  auto temporaries = [this] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(FRoot.Root()))
+      if (entry.path().filename().string().find(".~") != std::string::npos)
+        names.push_back(entry.path().filename());
+    return names;
+  };
+  const std::string leftover = "machine.hive.~" + std::to_string(killed) + "-";
+  ASSERT_EQ(temporaries().size(), 1u);
+  EXPECT_EQ(temporaries()[0].rfind(leftover, 0), 0u) << temporaries()[0];
+
+  SetString(key, "Next", "2");
+  EXPECT_EQ(temporaries(), std::vector<std::string>{});
+  ExpectString(key, "Kept", "1");
+  ExpectString(key, "Next", "2");
+  DWORD type = 0;
+  std::string data;
+  EXPECT_EQ(Query(key, "Lost", type, data), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
   RegCloseKey(key);
 }
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/StopAtRename.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -237,6 +240,39 @@ TEST_F(ShellLinkTest, SaveIntoAMissingFolderFails) {
   const std::string path = Dir.File("no/such/folder.lnk");
   EXPECT_TRUE(FAILED(File->Save(Wide(path).c_str(), TRUE)));
   EXPECT_FALSE(std::ifstream(path).good());
+}
+
+// A save killed between writing its temporary and renaming it leaves the link as it was and
+// the temporary beside it; the next save takes the temporary away.
+TEST_F(ShellLinkTest, TemporaryOfAKilledSaveGoesWithTheNextSave) {
+  const std::string path = Dir.File("Brassel.lnk");
+  FillEverything(Dir.File("Brassel.exe"));
+  ASSERT_EQ(File->Save(Wide(path).c_str(), TRUE), S_OK);
+  const std::string saved = ReadBytes(path);
+  ASSERT_EQ(Link->SetArguments("/other"), S_OK);
+  const pid_t killed = test_support::RunStoppedAtRename(
+      SIGKILL, [this, &path] { File->Save(Wide(path).c_str(), TRUE); });
+  ASSERT_GT(killed, 0);
+  auto entries = [this] {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Dir.path()))
+      names.insert(entry.path().filename());
+    return names;
+  };
+  const auto left = entries();
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left.rbegin()->rfind("Brassel.lnk.~" + std::to_string(killed) + "-", 0), 0u)
+      << *left.rbegin();
+  EXPECT_EQ(ReadBytes(path), saved);
+
+  ASSERT_EQ(File->Save(Wide(path).c_str(), TRUE), S_OK);
+  EXPECT_EQ(entries(), std::set<std::string>{"Brassel.lnk"});
+  char text[MAX_PATH];
+  Loaded loaded;
+  LoadInto(loaded, path);
+  ASSERT_EQ(loaded.Result, S_OK);
+  EXPECT_EQ(loaded.Link->GetArguments(text, MAX_PATH), S_OK);
+  EXPECT_EQ(std::string(text), "/other");
 }
 
 // A link as another writer may make it: an item ID list, single-byte string data, and link
