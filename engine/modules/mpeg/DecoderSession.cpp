@@ -69,7 +69,7 @@ bool DecoderSession::SeekToFrame(uint32_t n) {
   const uint32_t landing =
       plan.FromStart && plan.Landing.Start == plan.From.Start ? 0 : plan.Landing.Number;
   stream_.SetFrameCounter(from);
-  decoder_.RestartAt(from, stream_.Header());
+  decoder_.Restart();
   // The frames before the landing one are decoded for the state they leave; their samples go
   // nowhere.
   const PcmBlockSink sink = pcm_.Sink();
@@ -92,7 +92,7 @@ bool DecoderSession::SeekToFrame(uint32_t n) {
   // next all the same, on a decoder started afresh, as a run leaves it behind lost frames.
   if (!landed && stream_.StartAt(plan.Landing, false)) {
     stream_.SetFrameCounter(plan.Landing.Number);
-    decoder_.RestartAt(plan.Landing.Number, stream_.Header());
+    decoder_.Restart();
   }
   return true;
 }

@@ -30,10 +30,8 @@ void MpegDecoder::DecoderSetup(const DecoderSettings& settings, PcmBlock& pcm) {
 
 void MpegDecoder::ForgetReservoir() { ResetLayer3Reservoir(*layer3_); }
 
-void MpegDecoder::RestartAt(uint32_t frame, const FrameHeader& header) {
-  // Lost frames are decoded as silence of the same slots, so every frame before this one
-  // moved the synthesis by a frame's slots.
-  synthesis_.ClearHistoryAfter(uint64_t{frame} * static_cast<uint64_t>(header.SlotsPerFrame()));
+void MpegDecoder::Restart() {
+  synthesis_.ClearHistory();
   std::memset(layer3_->Overlap, 0, sizeof layer3_->Overlap);
   layer3_->OverlapToggle[0] = layer3_->OverlapToggle[1] = 0;
   ForgetReservoir();

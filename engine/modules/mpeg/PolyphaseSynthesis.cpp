@@ -247,14 +247,6 @@ void PolyphaseSynthesis::ClearHistory() {
   half_.Slot = 1;
 }
 
-void PolyphaseSynthesis::ClearHistoryAfter(uint64_t slotsBefore) {
-  ClearHistory();
-  // Each slot moves the column one back.
-  const auto column = static_cast<int32_t>((1 + 16 - slotsBefore % 16) & 15);
-  full_.Slot = column;
-  half_.Slot = column;
-}
-
 void PolyphaseSynthesis::Equalize(double* samples, int32_t channel) const {
   if (equalizer_.On.load(std::memory_order_relaxed) != 0) {
     const double* gains = equalizer_.Gains[channel];

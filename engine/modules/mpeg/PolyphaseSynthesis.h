@@ -32,10 +32,6 @@ class PolyphaseSynthesis {
   void BuildSynthesisTables(int32_t scale);
   // Zeroes both history sets, so that a stream carries nothing of the one before it.
   void ClearHistory();
-  // Zeroes them for a start after `slotsBefore` slots of the stream, in the column a run from
-  // the stream's start would be in: the windowing sums its terms in the order of the columns,
-  // so the same history gives the same samples only in the same column.
-  void ClearHistoryAfter(uint64_t slotsBefore);
 
   // One channel of a two-channel slot: writes that channel of 32 frames at *fill and adds
   // 128. Call channel 0 first with a copy of the fill, then channel 1 with the fill itself.
