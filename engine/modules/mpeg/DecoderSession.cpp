@@ -62,7 +62,6 @@ bool DecoderSession::SeekToFrame(uint32_t n) {
   SeekPlan plan;
   if (!stream_.PlanSeek(n, plan)) return false;
   if (!stream_.StartAt(plan.From, plan.FromStart)) return false;
-  pcm_.Discard();
   const uint32_t from = plan.FromStart ? 0 : plan.From.Number;
   // A seek to the stream's first frame returns to the start, damaged frames in front of it
   // included.
@@ -71,7 +70,7 @@ bool DecoderSession::SeekToFrame(uint32_t n) {
   stream_.SetFrameCounter(from);
   decoder_.Restart();
   // The frames before the landing one are decoded for the state they leave; their samples go
-  // nowhere.
+  // nowhere, nor do those the block held from before the seek.
   const PcmBlockSink sink = pcm_.Sink();
   void* const context = pcm_.SinkContext();
   pcm_.SetSink(nullptr, nullptr);
