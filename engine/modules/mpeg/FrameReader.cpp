@@ -446,20 +446,18 @@ bool FrameReader::Rewind() {
   return true;
 }
 
-void FrameReader::ReadOnFrom(const IndexedFrame& frame) {
-  if (!input_.Seek(frame.Start, 0)) RaiseModuleFailure(qvInputFailure);
-  expectedStart_ = frame.Start;
-  pendingLost_ = 0;
-  nextNumber_ = frame.Number;
-}
-
 bool FrameReader::StartAt(const IndexedFrame& frame, bool fromStart) {
   if (fromStart) return Rewind();
   if (!input_.Seek(frame.Start, 0)) return false;
+  // A frame begins here: it is read in order, with no frames lost in front of it.
   expectedStart_ = frame.Start;
   pendingLost_ = 0;
   nextNumber_ = frame.Number;
   return true;
+}
+
+void FrameReader::ReadOnFrom(const IndexedFrame& frame) {
+  if (!StartAt(frame, false)) RaiseModuleFailure(qvInputFailure);
 }
 
 bool FrameReader::PlanSeek(uint32_t n, SeekPlan& plan) {

@@ -83,8 +83,6 @@ class FrameReader {
   // Reading goes on from the frame given, under its number: the next frame read is that one.
   // False when positioning failed.
   bool StartAt(const IndexedFrame& frame, bool fromStart);
-  // The frames counted so far.
-  const FrameIndex& Index() const { return *index_; }
 
   const FrameHeader& Header() const { return header_; }
   FrameHeader& Header() { return header_; }

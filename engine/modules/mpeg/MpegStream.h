@@ -48,7 +48,6 @@ class MpegStream {
   bool StartAt(const IndexedFrame& frame, bool fromStart) {
     return reader_.StartAt(frame, fromStart);
   }
-  const FrameIndex& Index() const { return reader_.Index(); }
 
   const FrameHeader& Header() const { return reader_.Header(); }
   // A run starts with no header change pending.
