@@ -41,7 +41,9 @@ using Clock = std::chrono::steady_clock;
 constexpr double FrameMs = 1152 * 1000.0 / 44100;
 constexpr double StreamSeconds = 3 * 3600;
 
-double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -51,7 +53,8 @@ double Median(std::vector<double> values) {
 
 // Bytes of the MPEG-1 Layer III frame at 44.1 kHz whose header `bytes` begins with.
 size_t FrameLength(const uint8_t* bytes) {
-  static constexpr int kbps[15] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+  static constexpr int kbps[15] = {0,   32,  40,  48,  56,  64,  80, 96,
+                                   112, 128, 160, 192, 224, 256, 320};
   return static_cast<size_t>(kbps[bytes[2] >> 4] * 144000 / 44100 + ((bytes[2] >> 1) & 1));
 }
 
@@ -87,7 +90,7 @@ bool MakeStream(const std::string& path) {
 }
 
 struct Landing {
-  double Ms = -1;         // the seek's own time
+  double Ms = -1;        // the seek's own time
   int64_t LandsAt = -1;  // the position it reached, ms
 };
 
@@ -132,8 +135,9 @@ Landing SeekWithLibavformat(const std::string& path, int64_t ms) {
   AVPacket* packet = av_packet_alloc();
   if (avformat_find_stream_info(format, nullptr) >= 0 && format->nb_streams > 0) {
     const auto start = Clock::now();
-    const bool read = av_seek_frame(format, -1, ms * (AV_TIME_BASE / 1000), AVSEEK_FLAG_BACKWARD) >= 0 &&
-                      av_read_frame(format, packet) >= 0;
+    const bool read =
+        av_seek_frame(format, -1, ms * (AV_TIME_BASE / 1000), AVSEEK_FLAG_BACKWARD) >= 0 &&
+        av_read_frame(format, packet) >= 0;
     const auto end = Clock::now();
     if (read) {
       landing.Ms = Milliseconds(end - start);
@@ -149,9 +153,9 @@ Landing SeekWithLibavformat(const std::string& path, int64_t ms) {
 
 std::string Clock3(int64_t ms) {
   char text[32];
-  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000),
-                static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-                static_cast<long long>(ms % 1000));
+  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%03lld",
+                static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
+                static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
   return text;
 }
 
@@ -203,8 +207,8 @@ int main(int argc, char** argv) {
     const auto holding = static_cast<int64_t>(static_cast<uint32_t>(
         static_cast<double>(static_cast<uint32_t>(static_cast<double>(target) / FrameMs)) *
         FrameMs));
-    std::printf("%-13s %-22s %9.2f %-13s %9.3f %-13s\n", Clock3(target).c_str(),
-                "first seek", Median(first), Clock3(ours.LandsAt).c_str(), Median(theirs),
+    std::printf("%-13s %-22s %9.2f %-13s %9.3f %-13s\n", Clock3(target).c_str(), "first seek",
+                Median(first), Clock3(ours.LandsAt).c_str(), Median(theirs),
                 Clock3(libav.LandsAt).c_str());
     std::printf("%-13s %-22s %9.2f %-13s\n", "", ("then to " + Clock3(targets.front())).c_str(),
                 Median(again), Clock3(back.LandsAt).c_str());

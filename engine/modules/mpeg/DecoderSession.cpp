@@ -81,8 +81,7 @@ bool DecoderSession::SeekToFrame(uint32_t n) {
       const StepOutcome outcome = FrameStepWithLockHeld(stream_, decoder_, pcm_, before).Outcome;
       if (outcome == StepOutcome::EndOfInput || outcome == StepOutcome::PastEnd) break;
     }
-    landed = stream_.FrameCounter() == landing &&
-             stream_.Input().Position() == plan.Landing.Start;
+    landed = stream_.FrameCounter() == landing && stream_.Input().Position() == plan.Landing.Start;
   } catch (const ModuleFailure&) {
   }
   pcm_.Discard();

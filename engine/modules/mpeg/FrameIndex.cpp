@@ -52,7 +52,8 @@ int32_t FrameBytes(uint32_t word) {
 int32_t MainDataBytes(uint32_t word) {
   const WordFields f = FieldsOf(word);
   const bool mono = ((word >> 6) & 3u) == 3;
-  const int32_t side = (f.Lsf ? (mono ? 9 : 17) : (mono ? 17 : 32)) + ((word & (1u << 16)) == 0 ? 2 : 0);
+  const int32_t side =
+      (f.Lsf ? (mono ? 9 : 17) : (mono ? 17 : 32)) + ((word & (1u << 16)) == 0 ? 2 : 0);
   return std::max(0, FrameBytes(word) - 4 - side);
 }
 

@@ -62,8 +62,7 @@ TEST(FrameIndex, ScanStepsFromHeaderToHeaderAndStopsWhereTheStreamIsNotWhole) {
   EXPECT_EQ(next.Number, 1u);
   EXPECT_EQ(next.Start, 104);
   IndexedFrame frame3{3, Word | 0x200u, 312};
-  EXPECT_EQ(FrameIndex::NextInPlace(input, frame3, Word, end, 1792, next),
-            FrameIndex::Step::Break);
+  EXPECT_EQ(FrameIndex::NextInPlace(input, frame3, Word, end, 1792, next), FrameIndex::Step::Break);
   // A header of another layer is no frame of this stream.
   EXPECT_EQ(FrameIndex::NextInPlace(input, frame0, 0xFFFB1000u, end, 1792, next),
             FrameIndex::Step::Break);

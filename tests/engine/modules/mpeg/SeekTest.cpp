@@ -84,8 +84,9 @@ class Seek : public PlayerTest<ModuleLibrary>, public testing::WithParamInterfac
     if (GetParam().DropHeaderFrame) {
       const size_t first = Layer3FrameLength(bytes.data());
       const char xing[] = "Xing";
-      ASSERT_NE(std::search(bytes.begin(), bytes.begin() + static_cast<long>(first), xing, xing + 4),
-                bytes.begin() + static_cast<long>(first));
+      ASSERT_NE(
+          std::search(bytes.begin(), bytes.begin() + static_cast<long>(first), xing, xing + 4),
+          bytes.begin() + static_cast<long>(first));
       bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(first));
     }
     input_ = folder_.path() / "input.mp3";
@@ -144,7 +145,8 @@ TEST_P(Seek, LandsOnTheFrameThatHoldsTheTimeWithTheWholeDecodesSamples) {
   // The first frame, two between, the last: times inside each, and the start itself.
   std::vector<int64_t> times{0};
   for (size_t frame : {size_t{0}, frames * 37 / 100, frames * 71 / 100, frames - 1})
-    times.push_back(static_cast<int64_t>(std::floor((static_cast<double>(frame) + 0.6) * frameMs_)));
+    times.push_back(
+        static_cast<int64_t>(std::floor((static_cast<double>(frame) + 0.6) * frameMs_)));
   for (int64_t asked : times) {
     SCOPED_TRACE(testing::Message() << "seek to " << asked << " ms");
     const SeekRun run = Run(asked);

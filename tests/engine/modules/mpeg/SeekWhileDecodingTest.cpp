@@ -19,8 +19,8 @@ namespace {
 
 struct Step {
   uint32_t Frame;
-  size_t Blocks;    // blocks handed on during the step
-  uint32_t Fill;    // bytes left in the block after it
+  size_t Blocks;  // blocks handed on during the step
+  uint32_t Fill;  // bytes left in the block after it
 };
 
 TEST(SeekWhileDecoding, FramesAfterEachSeekAreWhole) {
