@@ -140,6 +140,7 @@ bool DecoderModule::Resume(ModulePlayer& player) {
 bool DecoderModule::SetPos(ModulePlayer& player, uint32_t position) {
   return Operation([&] {
     RequireMode(player.Running());
+    TakesSeek(player, position);
     player.SeekPending = true;
     struct SeekDone {
       ModulePlayer& player;

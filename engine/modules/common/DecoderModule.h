@@ -66,8 +66,9 @@ class DecoderModule {
   // no pause: it would end paused (the run looks at the request after it has marked its end).
   bool Pause(ModulePlayer& player);
   bool Resume(ModulePlayer& player);
-  // A seek of a run: what the output holds plays out first (not on DirectSound), the blocks
-  // written meanwhile dropped; then the module moves its input (MoveInput).
+  // A seek of a run: a seek the module refuses (TakesSeek) changes nothing; otherwise what the
+  // output holds plays out first (not on DirectSound), the blocks written meanwhile dropped;
+  // then the module moves its input (MoveInput).
   bool SetPos(ModulePlayer& player, uint32_t position);
   // The stream's record. A call that gives no record to fill, no size or a size below the
   // record's is a size query, answered in any mode: the size (where given) becomes the
@@ -174,6 +175,9 @@ class DecoderModule {
   // The second half of a seek, once the output has played out: the input moves to the
   // position in milliseconds.
   virtual void MoveInput(ModulePlayer& player, uint32_t position) = 0;
+  // Before a seek touches anything: raises the module's failure, with its code, for a seek
+  // the module would refuse (a position beyond the stream).
+  virtual void TakesSeek(ModulePlayer& /*player*/, uint32_t /*position*/) {}
   // Where the modules take a seek at the end of a run differently. While the output plays
   // out: whether a seek is on its way or has landed. Once the play out has stopped: whether a
   // seek sends the run back to its input; `held` then takes the lock under which a seek moves

@@ -100,8 +100,9 @@ void RunDecodeThread(PlayerHandle& handle) {
     {
       auto lock = state.Stream.Lock();
       handle.Stage = PlayerHandle::Stage::PlayingOut;
+      // Under the lock: a seek from here on decodes into the same block.
+      WriteHeldSamples(state);
     }
-    WriteHeldSamples(state);
     if (!state.GoesOnAfterPlayOut(handle)) break;
     outcome = pmOpen;
   }

@@ -53,25 +53,45 @@ bool DecoderSession::Rewind() {
   return true;
 }
 
+bool DecoderSession::CanSeekTo(uint32_t n) {
+  SeekPlan plan;
+  return stream_.PlanSeek(n, plan);
+}
+
 bool DecoderSession::SeekToFrame(uint32_t n) {
-  if (!stream_.PositionAtFrame(n)) return false;
-  decoder_.ForgetReservoir();
-  // Every frame lies before this range: the step reads the frame found and skips it.
-  constexpr FrameRange skipOnly{0xFFFFFFFF, 0xFFFFFFFF};
-  stream_.SetFrameCounter(n);
-  // The frame found is numbered as the stream places it, so that the position, the end frame
-  // and the frame counter go on from the frame actually reached.
-  uint32_t reached = n;
-  // A failure of this search ends only the search: the run reads on from wherever it stopped.
+  SeekPlan plan;
+  if (!stream_.PlanSeek(n, plan)) return false;
+  if (!stream_.StartAt(plan.From, plan.FromStart)) return false;
+  const uint32_t from = plan.FromStart ? 0 : plan.From.Number;
+  // A seek to the stream's first frame returns to the start, damaged frames in front of it
+  // included.
+  const uint32_t landing =
+      plan.FromStart && plan.Landing.Start == plan.From.Start ? 0 : plan.Landing.Number;
+  stream_.SetFrameCounter(from);
+  decoder_.Restart();
+  // The frames before the landing one are decoded for the state they leave; their samples go
+  // nowhere, nor do those the block held from before the seek.
+  const PcmBlockSink sink = pcm_.Sink();
+  void* const context = pcm_.SinkContext();
+  pcm_.SetSink(nullptr, nullptr);
+  bool landed = false;
   try {
-    StepOutcome outcome;
-    do {
-      outcome = FrameStepWithLockHeld(stream_, decoder_, pcm_, skipOnly).Outcome;
-    } while (outcome == StepOutcome::NoFrame || outcome == StepOutcome::Refused);
-    if (outcome == StepOutcome::Skipped) reached = stream_.FrameReachedBySeek();
+    const FrameRange before{0, landing - 1};
+    while (stream_.FrameCounter() < landing) {
+      const StepOutcome outcome = FrameStepWithLockHeld(stream_, decoder_, pcm_, before).Outcome;
+      if (outcome == StepOutcome::EndOfInput || outcome == StepOutcome::PastEnd) break;
+    }
+    landed = stream_.FrameCounter() == landing && stream_.Input().Position() == plan.Landing.Start;
   } catch (const ModuleFailure&) {
   }
-  stream_.SetFrameCounter(reached + 1);
+  pcm_.Discard();
+  pcm_.SetSink(sink, context);
+  // Frames lost in front of the landing one (or a count that reading did not meet): it comes
+  // next all the same, on a decoder started afresh, as a run leaves it behind lost frames.
+  if (!landed && stream_.StartAt(plan.Landing, false)) {
+    stream_.SetFrameCounter(plan.Landing.Number);
+    decoder_.Restart();
+  }
   return true;
 }
 

@@ -72,10 +72,17 @@ class DecoderSession {
   // holds the stream's lock while a run may be in progress.
   bool Rewind();
 
-  // Moves to frame n, where the step reads the frame found and skips it: the next step reads
-  // frame n + 1. False when refused (the input stays). A failure of the search ends only the
-  // search. The caller holds the stream's lock while a run may be in progress.
+  // Moves to the frame that holds frame number n (n itself, or the first frame found behind
+  // damage that took it): the next step reads and decodes it, and the frame counter is its
+  // number. The frames before it that its decoding depends on are decoded first and their
+  // samples dropped, as are the samples the block held: the samples that follow are those of a
+  // decode of the whole stream from that frame on. False when refused (the sound ends before
+  // frame n, or the input fails): nothing changes. The caller holds the stream's lock while a
+  // run may be in progress.
   bool SeekToFrame(uint32_t n);
+  // Whether SeekToFrame(n) would find its frame; counts the frames up to it, nothing else
+  // changes. The caller holds the stream's lock while a run may be in progress.
+  bool CanSeekTo(uint32_t n);
 
  private:
   MpegStream& stream_;

@@ -83,10 +83,8 @@ void FrameReader::Reset() {
   encoderFrames_ = 0;
   encoderHeader_.Clear();
   frameStart_ = 0;
-  seekFrame_ = 0;
-  seekTarget_ = 0.0;
-  framesInOrder_.clear();
-  readingInOrder_ = true;
+  index_->Clear();
+  nextNumber_ = 0;
 }
 
 bool FrameReader::ShiftInByte(uint32_t& word, FrameStatus& status) {
@@ -368,16 +366,11 @@ FrameStatus FrameReader::ReadNextFrame(BitCursor& cursor) {
   if (frameStart == firstFrameOffset_)
     encoderFrames_ = encoderHeader_.Parse(header_, body_) ? encoderHeader_.Frames() + 1 : 0;
   CountFrame(frameStart);
-  RecordFrameInOrder(frameStart);
+  const uint32_t number = nextNumber_ + static_cast<uint32_t>(lostFrames_);
+  nextNumber_ = number + 1;
+  index_->Add({number, previousWord_, frameStart});
   ComputeFrameLimit();
   return FrameRead;
-}
-
-void FrameReader::RecordFrameInOrder(int64_t start) {
-  if (!readingInOrder_ || framesInOrder_.size() >= MaxFramesInOrder) return;
-  if (!framesInOrder_.empty() && start <= framesInOrder_.back().Start) return;
-  const uint32_t next = framesInOrder_.empty() ? 0 : framesInOrder_.back().Number + 1;
-  framesInOrder_.push_back({start, next + static_cast<uint32_t>(lostFrames_)});
 }
 
 // From the frame read last; a stream holds at least the frame that was read.
@@ -449,78 +442,102 @@ bool FrameReader::Rewind() {
   if (!input_.Seek(firstFrameOffset_, 0)) return false;
   expectedStart_ = firstFrameOffset_;
   pendingLost_ = leadingLost_;
-  readingInOrder_ = true;
+  nextNumber_ = 0;
   return true;
 }
 
-// Where the stream places the start of a frame of the sound, fractions interpolated: by the
-// encoder's table (frame 0 is its header frame, the table counts the frames behind it) or at
-// the mean frame length; and the other way round.
-double FrameReader::PlaceOfFrame(double frame) const {
-  if (variableRate_ && encoderHeader_.HasTable())
-    return static_cast<double>(firstFrameOffset_ + encoderHeader_.HeaderFrameBytes()) +
-           encoderHeader_.BytesBefore(frame - 1.0, SoundEnd() - firstFrameOffset_);
-  const int64_t base = leadingLost_ > 0 ? soundStart_ : firstFrameOffset_;
-  return static_cast<double>(base) + frame * MeanFrameLength();
-}
-
-double FrameReader::FramePlacedAt(double place) const {
-  if (variableRate_ && encoderHeader_.HasTable())
-    return 1.0 +
-           encoderHeader_.FramesBefore(
-               place - static_cast<double>(firstFrameOffset_ + encoderHeader_.HeaderFrameBytes()),
-               SoundEnd() - firstFrameOffset_);
-  const int64_t base = leadingLost_ > 0 ? soundStart_ : firstFrameOffset_;
-  return (place - static_cast<double>(base)) / MeanFrameLength();
-}
-
-bool FrameReader::PositionAtFrame(uint32_t n) {
-  if (n == 0 || n > frameLimit_ || previousWord_ == 0) return false;
-  if (!input_.Seek(0, 1)) return false;
-  const int64_t remembered = input_.Position();
-  // Two bytes early, so that the padding of the frames before it cannot put the input past
-  // its header; the search finds it.
-  const int64_t base = leadingLost_ > 0 ? soundStart_ : firstFrameOffset_;
-  const double place = PlaceOfFrame(n);
-  int64_t target = static_cast<int64_t>(place) - 2;
-  if (target < base) target = base;
-  if (!input_.Seek(target, 0)) {
-    input_.Seek(remembered, 0);
-    return false;
-  }
-  expectedStart_ = -1;
+bool FrameReader::StartAt(const IndexedFrame& frame, bool fromStart) {
+  if (fromStart) return Rewind();
+  if (!input_.Seek(frame.Start, 0)) return false;
+  // A frame begins here: it is read in order, with no frames lost in front of it.
+  expectedStart_ = frame.Start;
   pendingLost_ = 0;
-  readingInOrder_ = false;
-  seekFrame_ = n;
-  seekTarget_ = place;
+  nextNumber_ = frame.Number;
   return true;
 }
 
-uint32_t FrameReader::FrameReachedBySeek() const {
-  if (!variableRate_) return seekFrame_;
-  if (!encoderHeader_.HasTable() && !framesInOrder_.empty() &&
-      frameStart_ >= framesInOrder_.front().Start) {
-    // Without a table the mean length places a frame far from where it is when the bit rate
-    // swings: the frames read in order number the frame found, and beyond them the mean length
-    // counts on from the last one.
-    const auto after = std::upper_bound(
-        framesInOrder_.begin(), framesInOrder_.end(), frameStart_,
-        [](int64_t start, const PlacedFrame& frame) { return start < frame.Start; });
-    const PlacedFrame& known = *(after - 1);
-    if (after != framesInOrder_.end() || frameStart_ == known.Start) return known.Number;
-    const double reached =
-        known.Number +
-        std::floor(static_cast<double>(frameStart_ - known.Start) / MeanFrameLength() + 0.5);
-    if (std::isfinite(reached) && reached < 4294967295.0) return static_cast<uint32_t>(reached);
-    return 0xFFFFFFFFu;
+void FrameReader::ReadOnFrom(const IndexedFrame& frame) {
+  if (!StartAt(frame, false)) RaiseModuleFailure(qvInputFailure);
+}
+
+bool FrameReader::PlanSeek(uint32_t n, SeekPlan& plan) {
+  if (firstWord_ == 0 || index_->Empty()) return false;
+  const int64_t remembered = input_.Position();
+  bool found = false;
+  try {
+    found = WalkTo(n, plan);
+  } catch (const ModuleFailure&) {
+    found = false;
   }
-  // The search went on from the place sought to the next frame start: the frame found lies as
-  // many frames further in as the stream places those bytes.
-  const double passed =
-      FramePlacedAt(static_cast<double>(frameStart_)) - FramePlacedAt(seekTarget_);
-  const double reached = seekFrame_ + std::floor(passed + 0.5);
-  if (!std::isfinite(reached)) return seekFrame_;
-  return reached < 0.0 ? 0 : reached > 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(reached);
+  return input_.Seek(remembered, 0) && found;
+}
+
+// Counts its way to frame n from the last mark well before it: in place from header to header
+// where the stream is whole, through the reader where it is not, adding what lies beyond the
+// furthest frame known to the index.
+bool FrameReader::WalkTo(uint32_t n, SeekPlan& plan) {
+  const IndexedFrame first = index_->First();
+  if (n <= first.Number) {
+    plan = {first, first, true};
+    return true;
+  }
+  // The frames walked last, enough for the decoder's start before the landing frame: Layer
+  // III main data reaches back up to 511 bytes, some 30 frames of the smallest ones.
+  constexpr uint32_t Behind = 64;
+  std::vector<IndexedFrame> walked;
+  walked.reserve(2 * Behind + 1);
+  IndexedFrame current = index_->MarkAtOrBefore(n > Behind ? n - Behind : 0);
+  walked.push_back(current);
+  std::optional<FrameReader> scanner;
+  const int64_t soundEnd = SoundEnd();
+  while (current.Number < n) {
+    IndexedFrame next;
+    FrameIndex::Step step = FrameIndex::Step::End;
+    if (current.Number < index_->Furthest().Number || !index_->Ended())
+      step = FrameIndex::NextInPlace(input_, current, firstWord_, soundEnd, MaxBodyLength, next);
+    if (step == FrameIndex::Step::Break) step = ReadPast(scanner, current, next);
+    if (step == FrameIndex::Step::End && current.Number >= index_->Furthest().Number)
+      index_->SetEnded();
+    if (step != FrameIndex::Step::Next) return false;
+    index_->Add(next);
+    if (walked.size() == 2 * Behind + 1) walked.erase(walked.begin(), walked.begin() + Behind);
+    walked.push_back(next);
+    current = next;
+  }
+  // Two frames before the landing one fill the synthesis history (Layer I frames are short)
+  // and the Layer III overlap; in Layer III the frames before those bring the main data they
+  // reach back to.
+  size_t from = walked.size() - 1;
+  from = from >= 2 ? from - 2 : 0;
+  if (header_.Layer == 3) {
+    const int32_t reach = header_.Lsf ? 255 : 511;
+    int32_t bytes = 0;
+    while (from > 0 && bytes < reach) bytes += frameword::MainDataBytes(walked[--from].Word);
+  }
+  plan.Landing = current;
+  plan.From = walked[from];
+  plan.FromStart = plan.From.Start == first.Start;
+  return true;
+}
+
+// Where the next frame does not follow in place, a copy of this reader reads on from the frame
+// as a run would, through whatever stands there, and numbers the frame it finds.
+FrameIndex::Step FrameReader::ReadPast(std::optional<FrameReader>& scanner,
+                                       const IndexedFrame& frame, IndexedFrame& next) {
+  if (!scanner) scanner.emplace(*this);
+  FrameReader& reader = *scanner;
+  reader.ReadOnFrom(frame);
+  BitCursor cursor;
+  if (reader.ReadFrame(cursor) != FrameRead || reader.frameStart_ != frame.Start)
+    return FrameIndex::Step::Failed;
+  for (;;) {
+    const FrameStatus status = reader.ReadFrame(cursor);
+    if (status == FrameRefused) continue;
+    if (status == EndOfInput) return FrameIndex::Step::End;
+    if (status != FrameRead) return FrameIndex::Step::Failed;
+    next = {reader.nextNumber_ - 1, reader.previousWord_, reader.frameStart_};
+    return FrameIndex::Step::Next;
+  }
 }
 
 }  // namespace mpeg

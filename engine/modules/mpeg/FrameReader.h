@@ -4,11 +4,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/modules/mpeg/BitCursor.h"
 #include "engine/modules/mpeg/EncoderHeaderFrame.h"
 #include "engine/modules/mpeg/FrameHeader.h"
+#include "engine/modules/mpeg/FrameIndex.h"
 #include "engine/modules/mpeg/StreamInput.h"
 
 namespace mpeg {
@@ -19,6 +22,16 @@ enum FrameStatus : int32_t {
   NoFrame = 0,        // no header found (within the search limit before the first frame)
   FrameRefused = -1,  // no frame: a forbidden header field or an oversized body (code 5)
   EndOfInput = -2,
+};
+
+// Where a seek lands: the frame reached (the first one numbered as sought or later: frames
+// lost in damage are not there to land on), and the frame to start reading at so that the
+// decoder holds the stream's own state when it reaches it: the frames before it whose
+// synthesis history, overlap and bit reservoir the landing frame uses.
+struct SeekPlan {
+  IndexedFrame Landing;
+  IndexedFrame From;
+  bool FromStart = false;  // From is the stream's first frame: reading starts as a rewind
 };
 
 class FrameReader {
@@ -62,17 +75,14 @@ class FrameReader {
 
   // Back to the first frame (past any ID3v2 tag), or to the start before one was found.
   bool Rewind();
-  // Moves the input to just before the start of frame n, counted in the sound alone (tags
-  // left out): a variable bit rate by the encoder's table of positions where the stream has
-  // one, else by the mean frame length. False when refused (n is 0 or beyond the frame limit,
-  // or positioning failed), and the input stays where it was.
-  bool PositionAtFrame(uint32_t n);
-  // The number of the frame read first after PositionAtFrame: n at a constant bit rate; at a
-  // variable one with a table, n and the frames that the search passed on its way, counted
-  // where the table places the bytes it passed; without a table, the frame's own number where
-  // the frames up to it have been read in order, else counted on from the last of those at the
-  // mean length.
-  uint32_t FrameReachedBySeek() const;
+  // Where a seek to frame n lands and where reading starts for it, found by counting frames:
+  // the index, then a scan of the frame headers ahead (the reader itself reads past what the
+  // scan cannot: damage, tags). False when the sound ends before frame n or the input fails;
+  // the input stays where it was either way.
+  bool PlanSeek(uint32_t n, SeekPlan& plan);
+  // Reading goes on from the frame given, under its number: the next frame read is that one.
+  // False when positioning failed.
+  bool StartAt(const IndexedFrame& frame, bool fromStart);
 
   const FrameHeader& Header() const { return header_; }
   FrameHeader& Header() { return header_; }
@@ -102,10 +112,11 @@ class FrameReader {
   bool FollowedByFrameStart(uint32_t word);
   int64_t SoundEnd() const;
   void CountFrame(int64_t start);
-  void RecordFrameInOrder(int64_t start);
   double MeanFrameLength() const;
-  double PlaceOfFrame(double frame) const;
-  double FramePlacedAt(double place) const;
+  bool WalkTo(uint32_t n, SeekPlan& plan);
+  FrameIndex::Step ReadPast(std::optional<FrameReader>& scanner, const IndexedFrame& frame,
+                            IndexedFrame& next);
+  void ReadOnFrom(const IndexedFrame& frame);
 
   StreamInput& input_;
   FrameHeader header_;
@@ -133,18 +144,10 @@ class FrameReader {
   uint32_t encoderFrames_ = 0;  // of the encoder's header frame, itself included; 0 none
   EncoderHeaderFrame encoderHeader_;
   int64_t frameStart_ = 0;  // of the frame read last
-  // The frames read in order from the first one (no seek since the rewind): where each begins
-  // and its number, lost frames counted.
-  struct PlacedFrame {
-    int64_t Start;
-    uint32_t Number;
-  };
-  static constexpr size_t MaxFramesInOrder = size_t{1} << 18;
-  std::vector<PlacedFrame> framesInOrder_;
-  bool readingInOrder_ = true;
-  // The last PositionAtFrame: the frame sought and where the stream places its start.
-  uint32_t seekFrame_ = 0;
-  double seekTarget_ = 0.0;
+  // The frames counted so far, shared with the copy of the reader that a seek's scan reads
+  // through damage with; the number of the next frame read.
+  std::shared_ptr<FrameIndex> index_ = std::make_shared<FrameIndex>();
+  uint32_t nextNumber_ = 0;
   alignas(16) uint8_t body_[MaxBodyLength] = {};
 };
 

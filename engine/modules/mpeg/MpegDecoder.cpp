@@ -30,6 +30,13 @@ void MpegDecoder::DecoderSetup(const DecoderSettings& settings, PcmBlock& pcm) {
 
 void MpegDecoder::ForgetReservoir() { ResetLayer3Reservoir(*layer3_); }
 
+void MpegDecoder::Restart() {
+  synthesis_.ClearHistory();
+  std::memset(layer3_->Overlap, 0, sizeof layer3_->Overlap);
+  layer3_->OverlapToggle[0] = layer3_->OverlapToggle[1] = 0;
+  ForgetReservoir();
+}
+
 void MpegDecoder::DecodeFrame(MpegStream& stream, PcmBlock& pcm) {
   if (!decoderReady_ || pcm.Data() == nullptr) return;
   const FrameHeader& header = stream.Header();

@@ -47,6 +47,9 @@ class MpegDecoder {
   void SkipFrame(const MpegStream& stream);
   // The input was positioned: Layer III main data from before that point are not used.
   void ForgetReservoir();
+  // A start inside the stream as at its set-up: no synthesis history, no Layer III overlap
+  // and no main data. The frames decoded from there on bring the stream's own state.
+  void Restart();
 
   EqualizerGains& Equalizer() { return equalizer_; }
   // The kernel table of the last set-up.

@@ -214,20 +214,35 @@ bool MpegModule::Close(ModulePlayer& player) {
   return true;
 }
 
-void MpegModule::MoveInput(ModulePlayer& player, uint32_t position) {
-  PlayerHandle& handle = Handle(player);
+// A seek's frame: the one that holds the position, the input's first frame being frame 0.
+uint32_t MpegModule::SeekFrame(uint32_t position) const {
   const double d = FrameDuration();
-  if (d <= 0.0) return;
-  const auto frame = static_cast<uint32_t>(position / d);
+  return d > 0.0 ? static_cast<uint32_t>(position / d) : 0;
+}
+
+// The frames are counted up to the one sought before anything changes: a position beyond the
+// last frame is refused, "Input stream failure" (the input cannot be positioned there).
+void MpegModule::TakesSeek(ModulePlayer& player, uint32_t position) {
+  PlayerHandle& handle = Handle(player);
   // The lock the decode thread holds for each frame step.
   auto lock = Stream.Lock();
   // A run that is ending, or has ended meanwhile and rewound the input for the next one,
   // takes no seek.
   RequireMode(handle.RunOwnsInput.load() && handle.Stage != PlayerHandle::Stage::Ending);
+  if (FrameDuration() <= 0.0 || !Session.CanSeekTo(SeekFrame(position)))
+    RaiseModuleFailure(qvInputFailure);
+}
+
+void MpegModule::MoveInput(ModulePlayer& player, uint32_t position) {
+  PlayerHandle& handle = Handle(player);
+  auto lock = Stream.Lock();
+  RequireMode(handle.RunOwnsInput.load() && handle.Stage != PlayerHandle::Stage::Ending);
+  bool moved = false;
   try {
-    Session.SeekToFrame(frame);
+    moved = Session.SeekToFrame(SeekFrame(position));
   } catch (const ModuleFailure&) {
   }
+  if (!moved) RaiseModuleFailure(qvInputFailure);
   // A run playing out its last samples decodes on from the new frame.
   if (handle.Stage == PlayerHandle::Stage::PlayingOut) handle.SeekedAtEnd = true;
 }

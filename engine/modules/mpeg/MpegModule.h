@@ -44,10 +44,12 @@ class MpegModule final : public ModuleState {
   int32_t PositionMs(ModulePlayer& player) override;
   const char* InfoText(ModulePlayer& player) override;
   StreamInfo InfoRecord(ModulePlayer& player) override;
+  void TakesSeek(ModulePlayer& player, uint32_t position) override;
   void MoveInput(ModulePlayer& player, uint32_t position) override;
   bool SeekComing(const ModulePlayer& player) const override;
   bool SeekSendsRunBack(ModulePlayer& player, std::unique_lock<std::mutex>& held) override;
   int32_t UsableBufferSize(int32_t size) const override;
+  uint32_t SeekFrame(uint32_t position) const;
 };
 
 }  // namespace mpeg

@@ -41,10 +41,13 @@ class MpegStream {
   void SurveyFrames() { reader_.SurveyFrames(FrameReader::SurveyBytes); }
   // Back to the first frame (past any ID3v2 tag), or to the start before one was found.
   bool Rewind() { return reader_.Rewind(); }
-  // Just before frame n; false when refused, and the input stays where it was.
-  bool PositionAtFrame(uint32_t n) { return reader_.PositionAtFrame(n); }
-  // The number of the frame read first after PositionAtFrame, from where it was found.
-  uint32_t FrameReachedBySeek() const { return reader_.FrameReachedBySeek(); }
+  // Where a seek to frame n lands and where reading starts for it; false when the sound ends
+  // before frame n (or the input fails), and the input stays where it was.
+  bool PlanSeek(uint32_t n, SeekPlan& plan) { return reader_.PlanSeek(n, plan); }
+  // The next frame read is the one given, under its number.
+  bool StartAt(const IndexedFrame& frame, bool fromStart) {
+    return reader_.StartAt(frame, fromStart);
+  }
 
   const FrameHeader& Header() const { return reader_.Header(); }
   // A run starts with no header change pending.

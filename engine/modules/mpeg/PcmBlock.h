@@ -25,6 +25,9 @@ class PcmBlock {
     context_ = context;
   }
 
+  PcmBlockSink Sink() const { return sink_; }
+  void* SinkContext() const { return context_; }
+
   uint8_t* Data() { return data_.get(); }
 
   // After every synthesised slot: a full block goes to the sink and the block starts over.

@@ -114,8 +114,9 @@ TEST_F(DirectSoundModule, SeekWhilePlaying) {
   ASSERT_TRUE(qv_->QVPlay(h_));
   ASSERT_LT(qv_->QVGetPos(h_), target);
   ASSERT_TRUE(qv_->QVSetPos(h_, target));
+  // From the frame that holds the target (576 samples, 26.1 ms).
   const int32_t position = qv_->QVGetPos(h_);
-  EXPECT_GE(position, target);
+  EXPECT_GT(position, target - 27);
   EXPECT_LE(position, target + 1000);
   // The decoder follows the buffer's pace from there.
   EXPECT_TRUE(WaitFor([&] { return qv_->QVGetPos(h_) > position + 200; }));

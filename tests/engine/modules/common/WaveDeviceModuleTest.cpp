@@ -84,13 +84,11 @@ TEST_F(WaveDeviceModule, StopAndSeekWhilePlaying) {
   ASSERT_TRUE(qv_->QVSetPos(h_, target));
   const int atSeek = recorder.blockCount.load();
   const int32_t position = qv_->QVGetPos(h_);
-  EXPECT_GE(position, static_cast<int32_t>(target));
-  // The decoder may have filled the device's queue again meanwhile.
+  // From the frame that holds the target (576 samples, 26.1 ms); the decoder may have filled
+  // the device's queue again meanwhile.
+  EXPECT_GT(position, static_cast<int32_t>(target) - 27);
   EXPECT_LE(position, static_cast<int32_t>(target + 9 * 16384 * 1000 / (22050 * 4) + 100));
-  // The first block after the seek may still hold samples from before it, and the frames just
-  // after the seek are decoded without the bit reservoir and the overlap they had in a whole
-  // run, so they may reach into the second block; the third is the stream's own a little after
-  // the target.
+  // The third block after the seek is the stream's own a little after the target.
   ASSERT_TRUE(WaitFor([&] { return recorder.blockCount.load() >= atSeek + 3; }));
   std::vector<uint8_t> afterSeek;
   {

@@ -572,28 +572,33 @@ TEST(FrameReader, MeanLengthOfEveryFrameGivesTheirCount) {
   EXPECT_EQ(opened.Reader.FrameLimit(), 121u);
 }
 
-// In a variable bit-rate stream a seek goes by the mean frame length, and takes only a header
-// that a frame start follows: the seek lands inside a frame as often as not.
-TEST(FrameReader, SeekInAVariableBitRateStreamGoesByTheMeanFrameLength) {
+// In a variable bit-rate stream a seek counts the frames: it lands at the start of the frame
+// sought wherever the mean frame length would place it, and a header of the stream inside a
+// frame does not count as a frame.
+TEST(FrameReader, SeekCountsTheFramesOfAVariableBitRateStream) {
   std::vector<uint8_t> fast = HeaderBytes(3, 2, 14, 0);  // 1253 bytes
   fast.resize(384 * 144000 / 44100, 0);
   std::vector<uint8_t> bytes;
   for (int i = 0; i < 10; ++i) bytes = Joined({bytes, SilentFrame(), fast});
-  // Frames 3 and 4 start at 1461 and 2714; the mean length is 678.5, so a seek to frame 3
-  // lands at 2035 - 2, inside frame 3, where a header of the stream stands that no frame start
-  // follows.
+  // The mean length is 678.5: frame 3, from 1461 to 2714, holds 3 x 678.5, where a header of
+  // the stream stands that no frame start follows.
   const std::vector<uint8_t> falseHeader = HeaderBytes(3, 2, 1, 0);
-  std::copy(falseHeader.begin(), falseHeader.end(), bytes.begin() + 2033);
+  std::copy(falseHeader.begin(), falseHeader.end(), bytes.begin() + 2035);
+  const auto start = [](uint32_t n) { return int64_t{n / 2} * 1357 + (n % 2) * 104; };
   Opened opened(bytes);
-  while (opened.Reader.ReadFrame() == FrameRead) {
-  }
-  ASSERT_EQ(opened.Reader.FrameLimit(), 20u);
-  for (uint32_t n : {4u, 3u}) {
+  // Only the first frame read: the seeks scan the headers ahead, then go back by the index.
+  ASSERT_EQ(opened.Reader.ReadFrame(), FrameRead);
+  const int64_t afterFirst = opened.Reader.Input().Position();
+  EXPECT_FALSE(opened.Session.SeekToFrame(20));
+  EXPECT_EQ(opened.Reader.Input().Position(), afterFirst);
+  for (uint32_t n : {19u, 4u, 3u, 0u, 7u}) {
     SCOPED_TRACE(n);
     ASSERT_TRUE(opened.Session.SeekToFrame(n));
-    // Frame 4 found and read.
-    EXPECT_EQ(opened.Reader.Input().Position(), 2714 + 104);
-    EXPECT_EQ(opened.Reader.Header().BitRateIndex, 1);
+    // The next frame read is frame n, under its number.
+    EXPECT_EQ(opened.Reader.Input().Position(), start(n));
+    EXPECT_EQ(opened.Reader.FrameCounter(), n);
+    ASSERT_EQ(opened.Reader.ReadFrame(), FrameRead);
+    EXPECT_EQ(opened.Reader.Header().BitRateIndex, n % 2 == 0 ? 1 : 14);
   }
 }
 
@@ -613,26 +618,28 @@ TEST(FrameReader, RewindReturnsToTheFirstFrame) {
 }
 
 TEST(FrameReader, SeekPositionsAtAFrameOrRefuses) {
-  std::vector<uint8_t> bytes = Stream("l1-fl1");  // 576-byte frames, body 572
+  std::vector<uint8_t> bytes = Stream("l1-fl1");  // 49 frames of 576 bytes
   Opened opened(bytes);
   ASSERT_EQ(opened.Reader.ReadFrame(), FrameRead);
   ASSERT_EQ(opened.Reader.Header().BodyLength, 572);
-  const uint32_t limit = opened.Reader.FrameLimit();
   const int64_t before = opened.Reader.Input().Position();
-  EXPECT_FALSE(opened.Session.SeekToFrame(0));
-  EXPECT_FALSE(opened.Session.SeekToFrame(limit + 1));
+  // Beyond the last frame: refused, the input where it was.
+  EXPECT_FALSE(opened.Session.SeekToFrame(49));
   EXPECT_EQ(opened.Reader.Input().Position(), before);
-
-  ASSERT_TRUE(opened.Session.SeekToFrame(20));
-  // 20 x 572 lies inside frame 19; the search finds frame 20, which the seek has read.
-  EXPECT_EQ(opened.Reader.Input().Position(), 21 * 576);
-
+  // The next frame read is the one sought: the first, the last, one between.
+  for (uint32_t n : {0u, 48u, 20u}) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(opened.Session.SeekToFrame(n));
+    EXPECT_EQ(opened.Reader.Input().Position(), n * 576);
+    EXPECT_EQ(opened.Reader.FrameCounter(), n);
+  }
+  // An input that cannot be positioned or read refuses the seek, and nothing is raised.
   opened.Memory.FailSeeks = true;
   EXPECT_FALSE(opened.Session.SeekToFrame(5));
   opened.Memory.FailSeeks = false;
-  EXPECT_EQ(opened.Reader.Input().Position(), 21 * 576);
+  EXPECT_EQ(opened.Reader.Input().Position(), 20 * 576);
   opened.Memory.FailReads = true;
-  EXPECT_TRUE(opened.Session.SeekToFrame(5));  // a failing search stays inside the seek
+  EXPECT_FALSE(opened.Session.SeekToFrame(5));
 }
 
 }  // namespace

@@ -131,24 +131,23 @@ TEST_F(ModuleRun, DeInitWhilePausedReportsTheEndFirst) {
 
 TEST_F(ModuleRun, SeekMovesTheRunToTheFrame) {
   ASSERT_NO_FATAL_FAILURE(PauseInFirstBlock());
+  // Beyond the last frame: refused with "Input stream failure", and nothing changes.
+  EXPECT_FALSE(qv_->QVSetPos(h_, static_cast<uint32_t>(frames_ * frameMs)));
+  EXPECT_EQ(qv_->QVLastError(h_), qvInputFailure);
+  EXPECT_EQ(qv_->QVGetPos(h_), frameMs);
   constexpr uint32_t target = 20;
-  ASSERT_TRUE(qv_->QVSetPos(h_, target * frameMs));
-  EXPECT_EQ(qv_->QVGetPos(h_), static_cast<int32_t>((target + 1) * frameMs));
-  // Refused positions change nothing and still answer true.
-  EXPECT_TRUE(qv_->QVSetPos(h_, 0));
-  EXPECT_TRUE(qv_->QVSetPos(h_, 100000000));
-  EXPECT_EQ(qv_->QVGetPos(h_), static_cast<int32_t>((target + 1) * frameMs));
+  ASSERT_TRUE(qv_->QVSetPos(h_, target * frameMs + frameMs / 2));
+  EXPECT_EQ(qv_->QVGetPos(h_), static_cast<int32_t>(target * frameMs));
   ASSERT_TRUE(qv_->QVResume(h_));
   EXPECT_EQ(WaitWhileRunning(*qv_, h_), pmFinished);
   EXPECT_EQ(qv_->QVLastError(h_), 0);
-  // The first frame, then the frames after the one the seek found.
+  // The first frame, then the frames from the one sought on.
   const auto pcm = recorder_.Pcm();
-  ASSERT_EQ(pcm.size(), static_cast<size_t>(frames_ - target) * frameBytes);
+  ASSERT_EQ(pcm.size(), static_cast<size_t>(frames_ - target + 1) * frameBytes);
   const auto reference = ReadBytes(VectorPath("l2-fl10.pcm"));
-  const auto last = Samples(pcm.data() + pcm.size() - frameBytes, frameBytes);
-  const auto expected =
-      Samples(reference.data() + static_cast<size_t>(frames_ - 1) * frameBytes, frameBytes);
-  for (size_t i = 0; i < last.size(); ++i) ASSERT_NEAR(last[i], expected[i], 1) << i;
+  const auto after = Samples(pcm.data() + frameBytes, pcm.size() - frameBytes);
+  const auto expected = Samples(reference.data() + target * frameBytes, pcm.size() - frameBytes);
+  for (size_t i = 0; i < after.size(); ++i) ASSERT_NEAR(after[i], expected[i], 1) << i;
 }
 
 // A limit of t ms falls on the frame that holds t, the input's first frame being frame 0:
@@ -362,16 +361,14 @@ TEST_F(ModuleRun, LargeTagLeavesSizeAndSeeksToTheSound) {
   recorder_.Release();
   constexpr uint32_t target = 150;
   ASSERT_TRUE(qv_->QVSetPos(h_, static_cast<uint32_t>(target * d + 1)));
-  EXPECT_EQ(qv_->QVGetPos(h_), static_cast<int32_t>((target + 1) * d));
+  EXPECT_EQ(qv_->QVGetPos(h_), static_cast<int32_t>(target * d));
   ASSERT_TRUE(qv_->QVResume(h_));
   EXPECT_EQ(WaitWhileRunning(*qv_, h_), pmFinished);
-  // The first frame, then the frames after the one the seek found; from the second of them
-  // on (the first still adds the overlap of the frame before the seek) the stream's own.
+  // The first frame, then the stream's own frames from the one sought on.
   const auto pcm = recorder_.Pcm();
-  ASSERT_EQ(pcm.size(), static_cast<size_t>(frames - target) * layer3FrameBytes);
-  const size_t settled = 2 * layer3FrameBytes;
-  EXPECT_TRUE(std::equal(pcm.begin() + settled, pcm.end(),
-                         plain.begin() + (target + 2) * layer3FrameBytes));
+  ASSERT_EQ(pcm.size(), static_cast<size_t>(frames - target + 1) * layer3FrameBytes);
+  EXPECT_TRUE(std::equal(pcm.begin() + layer3FrameBytes, pcm.end(),
+                         plain.begin() + target * layer3FrameBytes));
 }
 
 // At the end of a run the position stays at the last frame until the mode has left playing.

@@ -1,8 +1,7 @@
 // Seeks from the host's thread while a decode thread steps through the stream. Both take the
 // stream's one lock, as QVSetPos and the module's decode thread do, so every frame comes out
-// whole: one frame's samples per step, after a seek the frame behind the one sought, and, once
-// the reservoir, the overlap and the synthesis history hold only frames read since the seek,
-// the very samples of an uninterrupted run.
+// whole: one frame's samples per step, after a seek the frame sought, and every frame the very
+// samples of an uninterrupted run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,9 +19,8 @@ namespace {
 
 struct Step {
   uint32_t Frame;
-  size_t Blocks;    // blocks handed on during the step
-  uint32_t Fill;    // bytes left in the block after it
-  bool SeekNearby;  // a seek was seen since the step before
+  size_t Blocks;  // blocks handed on during the step
+  uint32_t Fill;  // bytes left in the block after it
 };
 
 TEST(SeekWhileDecoding, FramesAfterEachSeekAreWhole) {
@@ -46,20 +44,16 @@ TEST(SeekWhileDecoding, FramesAfterEachSeekAreWhole) {
     ASSERT_GT(reference.Frames, 20) << name;
     const uint32_t limit = stream.FrameLimit();
 
-    std::atomic<int> seeks{0};
     std::atomic<bool> seeksDone{false};
     std::vector<Step> steps;
     int failure = -1;
     std::thread run([&] {
-      int seen = 0;
       size_t blocks = 0;  // handed on before the step
       const auto record = [&](const StepResult& step, FrameRange&) {
-        const int now = seeks.load();
-        if (step.Outcome == StepOutcome::Decoded) {
-          steps.push_back(
-              {step.Frame, collector.BlockSizes.size() - blocks, pcm.PcmFill, now != seen});
-          seen = now;
-        }
+        // A seek decodes into the block too, under the lock.
+        auto lock = stream.Lock();
+        if (step.Outcome == StepOutcome::Decoded)
+          steps.push_back({step.Frame, collector.BlockSizes.size() - blocks, pcm.PcmFill});
         blocks = collector.BlockSizes.size();
         return true;
       };
@@ -85,7 +79,6 @@ TEST(SeekWhileDecoding, FramesAfterEachSeekAreWhole) {
       // What QVSetPos does: the seek under the lock the decode thread takes for each step.
       auto lock = stream.Lock();
       accepted += session.SeekToFrame(target);
-      ++seeks;
     }
     seeksDone = true;
     run.join();
@@ -96,21 +89,17 @@ TEST(SeekWhileDecoding, FramesAfterEachSeekAreWhole) {
     const size_t frameSamples = static_cast<size_t>(perFrame) * 2;
     ASSERT_EQ(collector.Samples.size(), steps.size() * frameSamples) << name;
     size_t compared = 0;
-    size_t quiet = 0;  // steps since the last seek seen
     for (size_t i = 0; i < steps.size(); ++i) {
       const Step& s = steps[i];
       // Whole: each step one frame's samples, handed on complete.
       ASSERT_EQ(s.Blocks, 1u) << name << " step " << i;
       ASSERT_EQ(s.Fill, 0u) << name << " step " << i;
-      // In place: the frame after the one before it, or the one behind a frame sought.
+      // In place: the frame after the one before it, or a frame sought.
       if (i > 0 && s.Frame != steps[i - 1].Frame + 1) {
-        EXPECT_TRUE(s.Frame >= 1 && targets.count(s.Frame - 1) == 1)
+        EXPECT_EQ(targets.count(s.Frame), 1u)
             << name << " frame " << s.Frame << " after " << steps[i - 1].Frame;
       }
-      quiet = s.SeekNearby || (i > 0 && s.Frame != steps[i - 1].Frame + 1) ? 0 : quiet + 1;
-      // A seek between two steps shows at one of them: eight quiet steps in a row leave the
-      // last of them with nothing from before the seek.
-      if (quiet < 8 || s.Frame >= static_cast<uint32_t>(reference.Frames)) continue;
+      ASSERT_LT(s.Frame, static_cast<uint32_t>(reference.Frames)) << name;
       const auto ours = collector.Samples.begin() + static_cast<ptrdiff_t>(i * frameSamples);
       const auto theirs =
           reference.Samples.begin() + static_cast<ptrdiff_t>(s.Frame * frameSamples);

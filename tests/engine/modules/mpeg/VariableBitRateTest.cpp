@@ -2,10 +2,10 @@
 // prepared and when the run has read every frame lies within 2% of what the run decodes, for
 // lame's VBR qualities and an average bit rate, with the encoder's header frame and without
 // it; a seek to the middle leaves the second half. Seeks of streams whose bit rate swings
-// widely land by the encoder's table of positions (lame's "Xing" frame, and a "VBRI" frame that
-// the test builds in its place from the stream's own frames, as no encoder here writes one)
-// within 1% of the time sought, by the mean frame length without a table, and resume with the
-// very frames of the whole decode from there on (tests/fixtures/vbr/make-fixtures.sh makes the
+// widely land on the frame that holds the time sought, with the encoder's table of positions
+// (lame's "Xing" frame, and a "VBRI" frame that the test builds in its place from the stream's
+// own frames, as no encoder here writes one) and without one, and resume with the very samples
+// of the whole decode from that frame on (tests/fixtures/vbr/make-fixtures.sh makes the
 // streams). Wherever a seek lands, the position after it and the samples that follow make the
 // whole length.
 #include <algorithm>
@@ -126,10 +126,9 @@ TEST_P(VariableBitRate, SizeAndSeekFollowTheDecodedLength) {
   ASSERT_TRUE(qv_->QVSetPos(h_, static_cast<uint32_t>(std::ceil(middle * d))));
   ASSERT_TRUE(qv_->QVResume(h_));
   ASSERT_EQ(WaitWhileRunning(*qv_, h_), pmFinished);
-  // The first frame, then the frames after the one the seek found.
+  // The first frame, then the frames from the one that holds the time sought.
   const size_t after = recorder_.Pcm().size() / 4 / static_cast<size_t>(perFrame) - 1;
-  EXPECT_NEAR(static_cast<double>(after), static_cast<double>(frames - middle - 1),
-              0.05 * static_cast<double>(frames));
+  EXPECT_EQ(after, frames - middle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lame, VariableBitRate, testing::ValuesIn(Encodings()),
@@ -266,9 +265,6 @@ class VariableBitRateSeek : public VbrInputTest<SeekCase> {
     bytes = WithHeader(std::move(bytes), GetParam().Kind);
     FrameMs = GetParam().FrameSamples * 1000.0 / GetParam().Rate;
   }
-  bool HasTable() const {
-    return GetParam().Kind == HeaderKind::XingTable || GetParam().Kind == HeaderKind::VbriTable;
-  }
   // A run with one frame to a block, every block kept: a seek to `seekMs` (none when 0) while
   // it holds in its first frame, then on to the end limit `endMs`. The position right after
   // the seek goes to `position`.
@@ -286,41 +282,28 @@ class VariableBitRateSeek : public VbrInputTest<SeekCase> {
   double FrameMs = 0;
 };
 
-TEST_P(VariableBitRateSeek, LandsWhereTheTableSaysAndGoesOnWithTheWholeDecode) {
+TEST_P(VariableBitRateSeek, LandsOnTheFrameThatHoldsTheTimeAndGoesOnWithTheWholeDecode) {
   int32_t unused = 0;
   const std::vector<std::vector<uint8_t>> whole = Run(0, 0, &unused);
   const auto frames = static_cast<int64_t>(whole.size());
   const double duration = frames * FrameMs;
   ASSERT_GT(duration, 19000.0);
-  // Frames decoded after a seek begin whole once the reservoir, the overlap and the synthesis
-  // history hold only frames read since.
-  constexpr int64_t warmUp = 8;
-  int landedOff = 0;    // seeks that land more than 1% away from the time sought
-  int positionOff = 0;  // seeks after which the position is more than 1% from the landing
-  // In the silence, the soft tone, the noise and the tones.
-  const std::vector<uint32_t> times{1000, 4100, 7000, 9500, 12000, 15300, 18500};
-  const int seeks = static_cast<int>(times.size());
-  for (uint32_t asked : times) {
+  // In the silence, the soft tone, the noise and the tones: with a table or without one, the
+  // seek lands on the frame that holds the time, whose time the position is, and every sample
+  // from there on is the whole decode's.
+  for (uint32_t asked : {1000u, 4100u, 7000u, 9500u, 12000u, 15300u, 18500u}) {
     SCOPED_TRACE(testing::Message() << "seek to " << asked << " ms");
     int32_t position = -1;
     const std::vector<std::vector<uint8_t>> run = Run(asked, 0, &position);
     ASSERT_FALSE(HasFailure());
-    // The first frame, then those behind the frame the seek reached, to the end of the stream.
-    const int64_t after = static_cast<int64_t>(run.size()) - 1;
-    ASSERT_GT(after, warmUp);
-    const int64_t resumed = frames - after;  // the first frame decoded after the seek
-    for (int64_t i = warmUp; i < after; ++i)
-      ASSERT_EQ(run[static_cast<size_t>(1 + i)], whole[static_cast<size_t>(resumed + i)])
-          << "frame " << resumed + i;
-    const double landed = resumed * FrameMs;
-    landedOff += std::abs(landed - asked) > 0.01 * duration;
-    positionOff += std::abs(position - landed) > 0.01 * duration;
+    const auto holding = static_cast<int64_t>(asked / FrameMs);
+    EXPECT_EQ(position, static_cast<int32_t>(holding * FrameMs));
+    // The first frame, then those from the frame the seek reached to the end of the stream.
+    ASSERT_EQ(static_cast<int64_t>(run.size()) - 1, frames - holding);
+    for (int64_t i = 1; i < static_cast<int64_t>(run.size()); ++i)
+      ASSERT_EQ(run[static_cast<size_t>(i)], whole[static_cast<size_t>(holding + i - 1)])
+          << "frame " << holding + i - 1;
   }
-  // With a table every seek lands within 1%. Without one the mean frame length decides, and
-  // this stream's bit rate swings so widely that it misses. Either way the position is that of
-  // the frame reached.
-  EXPECT_EQ(landedOff == 0, HasTable()) << landedOff << " seeks off";
-  EXPECT_EQ(positionOff, 0) << "of " << seeks << " seeks";
 
   // The end frame counts on from the frame reached, as the position does: the run decodes the
   // frames from the position after the seek to the end limit, none when it landed beyond.
@@ -356,15 +339,16 @@ TEST_P(VariableBitRateSeekIntoDamage, PositionIsTheFrameFoundBehindTheDamage) {
   const auto frames = static_cast<int64_t>(clean.size());
   int32_t position = -1;
   const std::vector<std::vector<uint8_t>> run = Run(9500, 0, &position);
-  // The seek lands inside the damage; the frames behind the first whole frame follow, to the
-  // end of the stream.
+  // The frame sought was lost in the damage: the seek lands on the first whole frame behind
+  // it, and the frames from there on follow, to the end of the stream, as the whole run
+  // decodes them; the position is that frame's time as the run counts it (the frames lost in
+  // the damage estimated).
   const int64_t after = static_cast<int64_t>(run.size()) - 1;
-  const auto resumed = static_cast<int64_t>(whole) + 1;
-  EXPECT_EQ(static_cast<int64_t>(starts.size()) - after, resumed);
-  EXPECT_NEAR(position, resumed * FrameMs, 0.01 * frames * FrameMs);
-  for (int64_t i = 8; i < after; ++i)
+  EXPECT_EQ(static_cast<int64_t>(starts.size()) - after, static_cast<int64_t>(whole));
+  EXPECT_EQ(position, static_cast<int32_t>((frames - after) * FrameMs));
+  for (int64_t i = 0; i < after; ++i)
     ASSERT_EQ(run[static_cast<size_t>(1 + i)], clean[static_cast<size_t>(frames - after + i)])
-        << "frame " << resumed + i;
+        << "frame " << frames - after + i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
