@@ -33,6 +33,9 @@ constexpr DWORD SupportedBufferFlags = DSBCAPS_STATIC | DSBCAPS_LOCSOFTWARE | DS
 
 // The buffer plays in pieces of 10 ms: the play cursor moves by one piece at a time.
 constexpr uint32_t PieceMilliseconds = 10;
+// Pieces the device is given ahead of the one it plays, so that a player thread woken a little
+// late does not leave it without sound.
+constexpr int LeadPieces = 2;
 
 using Clock = std::chrono::steady_clock;
 
@@ -210,8 +213,9 @@ class SoundBuffer final : public IDirectSoundBuffer {
   // heard.
   //
   // A device may take samples faster than it plays them (ALSA's null and file plugins take
-  // them at once, the virtual device queues them): pieces go to it no sooner than the piece
-  // before has had its time at the buffer's rate, so that it holds little beyond the buffer.
+  // them at once, the virtual device queues them): a piece goes to it once the pieces before
+  // it but LeadPieces have had their time at the buffer's rate, so that it holds little
+  // beyond the buffer.
   void Run() {
     std::vector<uint8_t> piece(piece_);
     Clock::time_point due{};  // when the pieces handed to the device end at the buffer's rate
@@ -246,7 +250,7 @@ class SoundBuffer final : public IDirectSoundBuffer {
       const std::chrono::microseconds length(count * 1000000 / format_.BytesPerSec());
       due = std::max(due, Clock::now()) + length;
       stream_.Write(piece.data(), count, gain, gain);
-      std::this_thread::sleep_until(due - length);
+      std::this_thread::sleep_until(due - LeadPieces * length);
       const uint64_t played = stream_.Played();
       held.lock();
       // A Stop or a new position while the piece went out leaves the cursors where they were

@@ -236,6 +236,7 @@ TEST_P(DeviceDrain, APauseOnDirectSoundIsHeardWithinTheBuffersLength) {
       << "the pause was never heard";
   const Clock::time_point broke = record_.Last().SilenceAfter(paused, Gap);
   EXPECT_LE(Milliseconds(broke - paused), LatencyBoundMs);
+  RecordProperty("pauseHeardAfterMs", static_cast<int>(Milliseconds(broke - paused)));
   EXPECT_TRUE(qv->QVResume(h));
   EXPECT_EQ(WaitWhileRunning(), pmFinished);
   std::vector<uint8_t> wav(44, 0);
