@@ -221,8 +221,7 @@ class SoundBuffer final : public IDirectSoundBuffer {
     Clock::time_point due{};  // when the pieces handed to the device end at the buffer's rate
     std::unique_lock<std::mutex> held(lock_);
     for (;;) {
-      changed_.wait(held,
-                    [&] { return released_ || dropping_ || (playing_ && locked_ == 0); });
+      changed_.wait(held, [&] { return released_ || dropping_ || (playing_ && locked_ == 0); });
       if (released_) return;
       if (dropping_) {
         // A stopped buffer is silent at once: what the device holds of it is not heard.
@@ -289,8 +288,8 @@ class SoundBuffer final : public IDirectSoundBuffer {
 
   std::mutex lock_;
   std::condition_variable changed_;
-  DWORD cursor_ = 0;  // the play cursor: the piece being heard
-  DWORD next_ = 0;    // the write cursor: where the next piece for the device starts
+  DWORD cursor_ = 0;           // the play cursor: the piece being heard
+  DWORD next_ = 0;             // the write cursor: where the next piece for the device starts
   std::deque<Handed> handed_;  // taken by the device, not yet heard, in order
   bool dropping_ = false;      // a Stop asks the player to silence the device
   bool playing_ = false;

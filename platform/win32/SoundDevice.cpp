@@ -76,8 +76,8 @@ int OpenRecord() {
 }
 
 // One entry in one write, so that the entries of streams on other threads never interleave.
-void AppendRecord(int record, SoundRecordKind kind, uint32_t stream, int64_t time,
-                  const void* data, size_t bytes) {
+void AppendRecord(int record, SoundRecordKind kind, uint32_t stream, int64_t time, const void* data,
+                  size_t bytes) {
   if (record < 0) return;
   SoundRecordEntry entry{kind, stream, time, static_cast<uint32_t>(bytes), 0};
   iovec parts[2] = {{&entry, sizeof entry}, {const_cast<void*>(data), bytes}};
@@ -135,9 +135,8 @@ bool SoundStream::Open(SoundDeviceKind kind, const PcmFormat& format) {
     snd_pcm_sw_params_t* software = nullptr;
     if (snd_pcm_sw_params_malloc(&software) == 0) {
       if (snd_pcm_sw_params_current(pcm, software) == 0 &&
-          snd_pcm_sw_params_set_start_threshold(pcm, software,
-                                                format.samplesPerSec * StartMilliseconds / 1000) ==
-              0)
+          snd_pcm_sw_params_set_start_threshold(
+              pcm, software, format.samplesPerSec * StartMilliseconds / 1000) == 0)
         snd_pcm_sw_params(pcm, software);
       snd_pcm_sw_params_free(software);
     }
@@ -145,7 +144,10 @@ bool SoundStream::Open(SoundDeviceKind kind, const PcmFormat& format) {
   } else {
     queue_ = VirtualQueue();
     record_ = OpenRecord();
-    number_ = ++streamsOpened;
+    // Every module carries a copy of this layer: the counter's address tells the copies'
+    // streams apart in a record they share.
+    number_ = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&streamsOpened) >> 4) * 4099u +
+              ++streamsOpened;
     const uint32_t shape[3] = {format.channels, format.samplesPerSec, format.bitsPerSample};
     AppendRecord(record_, SoundRecordKind::Open, number_, NowMicroseconds(), shape, sizeof shape);
   }
@@ -193,8 +195,7 @@ uint64_t SoundStream::VirtualQueued() const {
   if (left <= 0) return 0;
   // Rounded up to whole sample frames: a sample counts as heard only once it has sounded.
   const uint32_t align = format_.BlockAlign();
-  const uint64_t frames =
-      (static_cast<uint64_t>(left) * format_.samplesPerSec + 999999) / 1000000;
+  const uint64_t frames = (static_cast<uint64_t>(left) * format_.samplesPerSec + 999999) / 1000000;
   return std::min<uint64_t>(frames * align, written_);
 }
 

@@ -2,10 +2,10 @@
 // reached the ear and when: a sequence of entries, each a SoundRecordEntry followed by its
 // `bytes` bytes. Times are steady-clock microseconds.
 //
-// A stream's entries, by its number: one Open (three 32-bit values follow: channels, samples per
-// second, bits per sample), then Play entries (the samples that follow sound from `time` on,
-// one after the other, the volume applied) and Drop entries (what the stream had queued and not
-// yet played at `time` is never heard).
+// A stream's entries, by its number (a stream opened later may have the same): one Open (three
+// 32-bit values follow: channels, samples per second, bits per sample), then Play entries (the
+// samples that follow sound from `time` on, one after the other, the volume applied) and Drop
+// entries (what the stream had queued and not yet played at `time` is never heard).
 #pragma once
 
 #include <cstdint>

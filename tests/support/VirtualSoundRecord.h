@@ -92,9 +92,10 @@ class PlayedSound {
         numbers.push_back(entry.stream);
         continue;
       }
-      const auto found = std::find(numbers.begin(), numbers.end(), entry.stream);
-      if (found == numbers.end()) continue;
-      PlayedSound& stream = streams[static_cast<size_t>(found - numbers.begin())];
+      // The stream opened last of that number.
+      const auto found = std::find(numbers.rbegin(), numbers.rend(), entry.stream);
+      if (found == numbers.rend()) continue;
+      PlayedSound& stream = streams[static_cast<size_t>(numbers.rend() - found) - 1];
       if (entry.kind == win32::SoundRecordKind::Play)
         stream.Add(entry.time, data, entry.bytes);
       else if (entry.kind == win32::SoundRecordKind::Drop)
@@ -157,10 +158,14 @@ class VirtualSoundRecord {
 
   // The streams played so far, in the order they were opened.
   std::vector<PlayedSound> Streams() const { return PlayedSound::Read(path_); }
-  // The stream opened last; an empty one when none was.
-  PlayedSound Last() const {
-    std::vector<PlayedSound> streams = Streams();
-    return streams.empty() ? PlayedSound{} : streams.back();
+  size_t Count() const { return Streams().size(); }
+  // The first stream from the `first` opened on that was given samples: a run's (a device
+  // opened only for a volume call is given none); an empty one while there is none.
+  PlayedSound Played(size_t first = 0) const {
+    const std::vector<PlayedSound> streams = Streams();
+    for (size_t i = first; i < streams.size(); ++i)
+      if (streams[i].Given() != 0) return streams[i];
+    return PlayedSound{};
   }
 
  private:

@@ -398,7 +398,7 @@ TEST_F(DirectSoundQueued, ThePlayCursorFollowsWhatIsHeard) {
   EXPECT_EQ(buffer->Release(), 0u);
   const Clock::time_point released = Clock::now();
   EXPECT_EQ(sound->Release(), 0u);
-  const PlayedSound played = record_.Last();
+  const PlayedSound played = record_.Played();
   // 50 ms: the player's pieces of 10 ms, two of them ahead, and a late wake-up.
   constexpr DWORD Few = Second / 20;
   for (const Reading& r : readings) {

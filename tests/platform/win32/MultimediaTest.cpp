@@ -320,7 +320,7 @@ TEST_F(WaveOutQueued, ABufferIsDoneOnceItsLastSampleWasHeard) {
   HWAVEOUT device = Play(log, buffers, {100, 100, 100});
   ASSERT_NE(device, nullptr);
   ASSERT_TRUE(WaitFor([&] { return log.DoneCount() == 3; }));
-  const PlayedSound sound = record_.Last();
+  const PlayedSound sound = record_.Played();
   ASSERT_EQ(sound.Stretches().size(), 1u) << "the device ran dry";
   const PlayedSound::Stretch& heard = sound.Stretches()[0];
   ASSERT_EQ(heard.samples.size(), 3 * BytesPerSecond / 10);
@@ -349,7 +349,7 @@ TEST_F(WaveOutQueued, AResetSilencesWhatTheDeviceHolds) {
   // The last piece went in at 0.15 s; the first buffer ends at 0.3 s.
   ASSERT_TRUE(WaitFor(
       [&] {
-        const PlayedSound sound = record_.Last();
+        const PlayedSound sound = record_.Played();
         return sound.Given() == 2 * BytesPerSecond / 5 &&
                sound.HeardBy(PlayedSound::Clock::now()).size() >= BytesPerSecond / 5;
       },
@@ -362,7 +362,7 @@ TEST_F(WaveOutQueued, AResetSilencesWhatTheDeviceHolds) {
   const auto closed = PlayedSound::Clock::now();
   // The device's piece in progress is the most it may play on.
   EXPECT_LT(closed - reset, std::chrono::milliseconds(50));
-  const PlayedSound sound = record_.Last();
+  const PlayedSound sound = record_.Played();
   EXPECT_LE(sound.End(), closed) << "the device played on after the reset";
   EXPECT_LT(sound.Heard().size(), 2 * BytesPerSecond / 5) << "the device played everything";
 }

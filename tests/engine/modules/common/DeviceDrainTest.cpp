@@ -108,6 +108,7 @@ class DeviceDrain : public testing::TestWithParam<ModuleCase> {
     ASSERT_TRUE(qv->QVOpen(h));
     ASSERT_TRUE(qv->QVInitStream(h));
     ASSERT_TRUE(qv->QVSetLimits(h, 0, GetParam().endLimitMs));
+    first_ = record_.Count();
   }
   // The samples of the whole run, decoded to the output callbacks (no device).
   std::vector<uint8_t> Decoded() {
@@ -120,13 +121,13 @@ class DeviceDrain : public testing::TestWithParam<ModuleCase> {
     endMs_ = static_cast<int32_t>(MillisecondsOf(decode.pcm.size()));
     return decode.pcm;
   }
-  std::vector<uint8_t> HeardNow() const { return record_.Last().HeardBy(Clock::now()); }
+  std::vector<uint8_t> HeardNow() const { return record_.Played(first_).HeardBy(Clock::now()); }
   // Until the run has written its last samples and plays out what the output holds, with a
   // good part of the stream still to be heard: the wave device has been given every sample;
   // DirectSound has less than 0.4 s left to play, so the decoder is done.
   void WaitForThePlayOut(int32_t outputMode) {
     const auto playingOut = [&] {
-      if (outputMode == omMMSystem) return record_.Last().Given() >= reference_.size();
+      if (outputMode == omMMSystem) return record_.Played(first_).Given() >= reference_.size();
       return qv->QVGetPos(h) + 50 >= endMs_ &&
              HeardNow().size() + BytesPerSecond * 2 / 5 >= reference_.size();
     };
@@ -147,6 +148,7 @@ class DeviceDrain : public testing::TestWithParam<ModuleCase> {
   VirtualSoundRecord record_{DeviceQueueMs};
   QVHandle h = 0;
   int32_t endMs_ = 0;
+  size_t first_ = 0;  // the device streams opened before the run's
   std::vector<uint8_t> reference_;
 };
 
@@ -157,7 +159,9 @@ TEST_P(DeviceDrain, AStopWhileTheRunPlaysOutItsEndCutsTheSoundOff) {
   for (const Device& device : Devices)
     for (Call call : {Call::Stop, Call::Close, Call::DeInit}) {
       SCOPED_TRACE(std::string(device.name) + ", " +
-                   (call == Call::Stop ? "QVStop" : call == Call::Close ? "QVClose" : "QVDeInit"));
+                   (call == Call::Stop    ? "QVStop"
+                    : call == Call::Close ? "QVClose"
+                                          : "QVDeInit"));
       Ready(device.mode);
       ASSERT_TRUE(qv->QVPlay(h));
       WaitForThePlayOut(device.mode);
@@ -172,13 +176,13 @@ TEST_P(DeviceDrain, AStopWhileTheRunPlaysOutItsEndCutsTheSoundOff) {
       }
       const Clock::time_point returned = Clock::now();
       EXPECT_LT(returned - called, StopBound) << Milliseconds(returned - called) << " ms";
-      const PlayedSound sound = record_.Last();
+      const PlayedSound sound = record_.Played(first_);
       EXPECT_LE(sound.End(), returned)
           << "the device played " << Milliseconds(sound.End() - returned) << " ms after the stop";
       const std::vector<uint8_t> heard = sound.Heard();
       EXPECT_LT(SoundLength(heard), reference_.size()) << "the device played the whole stream";
-      EXPECT_TRUE(std::equal(heard.begin(), heard.begin() + SoundLength(heard) / 2,
-                             reference_.begin()))
+      EXPECT_TRUE(
+          std::equal(heard.begin(), heard.begin() + SoundLength(heard) / 2, reference_.begin()))
           << "the device played other samples than the stream's";
     }
 }
@@ -202,7 +206,7 @@ TEST_P(DeviceDrain, TheDirectSoundPositionIsWithinTheBuffersLengthOfWhatIsHeard)
     readings.push_back({at, position});
     std::this_thread::sleep_for(milliseconds(20));
   }
-  const PlayedSound sound = record_.Last();
+  const PlayedSound sound = record_.Played(first_);
   ASSERT_GT(readings.size(), 10u);
   double furthest = 0;
   for (const Reading& r : readings) {
@@ -229,18 +233,18 @@ TEST_P(DeviceDrain, APauseOnDirectSoundIsHeardWithinTheBuffersLength) {
   constexpr int64_t Gap = 100000;
   EXPECT_TRUE(WaitFor(
       [&] {
-        const PlayedSound sound = record_.Last();
+        const PlayedSound sound = record_.Played(first_);
         return sound.SilenceAfter(paused, Gap) + milliseconds(100) <= sound.End();
       },
       std::chrono::seconds(10), milliseconds(5)))
       << "the pause was never heard";
-  const Clock::time_point broke = record_.Last().SilenceAfter(paused, Gap);
+  const Clock::time_point broke = record_.Played(first_).SilenceAfter(paused, Gap);
   EXPECT_LE(Milliseconds(broke - paused), LatencyBoundMs);
   RecordProperty("pauseHeardAfterMs", static_cast<int>(Milliseconds(broke - paused)));
   EXPECT_TRUE(qv->QVResume(h));
   EXPECT_EQ(WaitWhileRunning(), pmFinished);
   std::vector<uint8_t> wav(44, 0);
-  const std::vector<uint8_t> heard = record_.Last().Heard();
+  const std::vector<uint8_t> heard = record_.Played(first_).Heard();
   wav.insert(wav.end(), heard.begin(), heard.end());
   EXPECT_TRUE(HeardWholeAroundOnePause(reference_, wav));
 }
