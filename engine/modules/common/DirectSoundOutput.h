@@ -3,11 +3,11 @@
 // moves what the StagingRing holds into the buffer right behind the sound fed before, as far
 // as the play cursor has freed it; the rest of the freed part is silence. The first block goes
 // in at the start of the buffer before it plays. The writer only appends to the ring, and only
-// while the ring and the sound ahead of the play cursor together hold less than the buffer's
-// size, so that a sample is heard at most that long after it was written. The
-// ring, its fill, the feed cursor and the sound ahead of the play cursor are guarded by one
-// lock; two auto-reset events connect the writer (space available) and the drain (everything
-// played) to the timer.
+// while the ring, the sound ahead of the play cursor and the block the writer fills meanwhile
+// stay within the buffer's size, so that a sample is heard about that long after it was
+// decoded, not twice that. The ring, its fill, the feed cursor and the sound ahead of the play
+// cursor are guarded by one lock; two auto-reset events connect the writer (space available)
+// and the drain (everything played) to the timer.
 #pragma once
 
 #include <atomic>
