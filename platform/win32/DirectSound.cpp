@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -32,6 +33,9 @@ constexpr DWORD SupportedBufferFlags = DSBCAPS_STATIC | DSBCAPS_LOCSOFTWARE | DS
 
 // The buffer plays in pieces of 10 ms: the play cursor moves by one piece at a time.
 constexpr uint32_t PieceMilliseconds = 10;
+// Pieces the device is given ahead of the one it plays, so that a player thread woken a little
+// late does not leave it without sound.
+constexpr int LeadPieces = 2;
 
 using Clock = std::chrono::steady_clock;
 
@@ -78,6 +82,8 @@ class SoundBuffer final : public IDirectSoundBuffer {
       changed_.notify_all();
       // A buffer whose device could not be opened never started its player.
       if (player_.joinable()) player_.join();
+      // A released buffer is silent at once.
+      stream_.Drop();
       stream_.Close();
       delete this;
     }
@@ -95,9 +101,8 @@ class SoundBuffer final : public IDirectSoundBuffer {
   HRESULT WINAPI GetCurrentPosition(DWORD* play, DWORD* write) override {
     std::lock_guard<std::mutex> guard(lock_);
     if (play != nullptr) *play = cursor_;
-    // Playing, the device holds the piece at the cursor: writing may start after it.
-    if (write != nullptr)
-      *write = playing_ ? static_cast<DWORD>((cursor_ + piece_) % memory_.size()) : cursor_;
+    // Playing, the device holds what lies between the cursors: writing may start after it.
+    if (write != nullptr) *write = playing_ ? next_ : cursor_;
     return DS_OK;
   }
   HRESULT WINAPI GetFormat(LPWAVEFORMATEX format, DWORD size, DWORD* written) override {
@@ -161,6 +166,7 @@ class SoundBuffer final : public IDirectSoundBuffer {
     std::lock_guard<std::mutex> guard(lock_);
     if (position >= memory_.size()) return DSERR_INVALIDPARAM;
     cursor_ = position - position % format_.BlockAlign();
+    next_ = cursor_;
     ++moves_;
     return DS_OK;
   }
@@ -174,9 +180,15 @@ class SoundBuffer final : public IDirectSoundBuffer {
   HRESULT WINAPI SetPan(LONG) override { return DSERR_CONTROLUNAVAIL; }
   HRESULT WINAPI SetFrequency(DWORD) override { return DSERR_CONTROLUNAVAIL; }
   HRESULT WINAPI Stop() override {
-    std::lock_guard<std::mutex> guard(lock_);
-    playing_ = false;
-    ++moves_;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      // Playing resumes at the piece that was being heard.
+      if (playing_) dropping_ = true;
+      playing_ = false;
+      next_ = cursor_;
+      ++moves_;
+    }
+    changed_.notify_all();
     return DS_OK;
   }
   HRESULT WINAPI Unlock(LPVOID first, DWORD firstBytes, LPVOID, DWORD secondBytes) override {
@@ -196,42 +208,75 @@ class SoundBuffer final : public IDirectSoundBuffer {
  private:
   ~SoundBuffer() = default;
 
-  // Plays the piece at the play cursor and moves the cursor past it, while playing.
+  // Hands the buffer to the device piece by piece from the write cursor, while playing; the
+  // play cursor follows what the device has actually played: it stands at the piece being
+  // heard.
   //
   // A device may take samples faster than it plays them (ALSA's null and file plugins take
-  // them at once): the cursor keeps to the buffer's rate all the same, moving past a piece no
-  // sooner than the piece before it has had its time.
+  // them at once, the virtual device queues them): a piece goes to it once the pieces before
+  // it but LeadPieces have had their time at the buffer's rate, so that it holds little
+  // beyond the buffer.
   void Run() {
     std::vector<uint8_t> piece(piece_);
     Clock::time_point due{};  // when the pieces handed to the device end at the buffer's rate
     std::unique_lock<std::mutex> held(lock_);
     for (;;) {
-      changed_.wait(held, [&] { return released_ || (playing_ && locked_ == 0); });
+      changed_.wait(held, [&] { return released_ || dropping_ || (playing_ && locked_ == 0); });
       if (released_) return;
+      if (dropping_) {
+        // A stopped buffer is silent at once: what the device holds of it is not heard.
+        held.unlock();
+        stream_.Drop();
+        held.lock();
+        dropping_ = false;
+        handed_.clear();
+        due = Clock::time_point{};
+        continue;
+      }
       const size_t size = memory_.size();
       const size_t count = std::min<size_t>(piece_, size);
-      const size_t head = std::min(count, size - cursor_);
-      std::memcpy(piece.data(), memory_.data() + cursor_, head);
+      const DWORD at = next_;
+      const size_t head = std::min(count, size - at);
+      std::memcpy(piece.data(), memory_.data() + at, head);
       std::memcpy(piece.data() + head, memory_.data(), count - head);
+      // The device has this piece from now on: the write cursor is past it.
+      const size_t after = at + count;
+      const bool ends = after >= size && !looping_;
+      next_ = static_cast<DWORD>(after % size);
       const uint64_t moves = moves_;
       held.unlock();
       const double gain = Gain(volume_.load());
       const std::chrono::microseconds length(count * 1000000 / format_.BytesPerSec());
       due = std::max(due, Clock::now()) + length;
       stream_.Write(piece.data(), count, gain, gain);
-      std::this_thread::sleep_until(due - length);
+      std::this_thread::sleep_until(due - LeadPieces * length);
+      const uint64_t played = stream_.Played();
       held.lock();
-      // A Stop or a new position while the piece played leaves the cursor where it was put.
-      if (moves != moves_) continue;
-      const size_t next = cursor_ + count;
-      if (next >= size && !looping_) {
-        cursor_ = 0;
-        playing_ = false;
+      // A Stop or a new position while the piece went out leaves the cursors where they were
+      // put.
+      if (moves != moves_) {
+        handed_.clear();
         continue;
       }
-      cursor_ = static_cast<DWORD>(next % size);
+      handed_.push_back({at, stream_.Written()});
+      while (!handed_.empty() && handed_.front().endsAt <= played) handed_.pop_front();
+      cursor_ = handed_.empty() ? next_ : handed_.front().position;
+      if (ends) {
+        // A buffer that does not loop stops at its end, once the device has taken the end.
+        cursor_ = 0;
+        next_ = 0;
+        playing_ = false;
+        handed_.clear();
+      }
     }
   }
+
+  // A piece the device has taken: where it lies in the buffer, and the stream's byte count at
+  // its end.
+  struct Handed {
+    DWORD position;
+    uint64_t endsAt;
+  };
 
   std::atomic<ULONG> references_{1};
   const PcmFormat format_;
@@ -243,7 +288,10 @@ class SoundBuffer final : public IDirectSoundBuffer {
 
   std::mutex lock_;
   std::condition_variable changed_;
-  DWORD cursor_ = 0;
+  DWORD cursor_ = 0;           // the play cursor: the piece being heard
+  DWORD next_ = 0;             // the write cursor: where the next piece for the device starts
+  std::deque<Handed> handed_;  // taken by the device, not yet heard, in order
+  bool dropping_ = false;      // a Stop asks the player to silence the device
   bool playing_ = false;
   bool looping_ = false;
   uint64_t moves_ = 0;

@@ -33,6 +33,10 @@ UINT DeviceCount() { return SelectedSoundDevice() == SoundDeviceKind::None ? 0 :
 std::mutex volumeLock;
 DWORD deviceVolume = 0xFFFFFFFF;
 
+// Longest wait for the device to play the buffer at the front, so that a buffer is reported
+// done soon after its last sample was heard.
+constexpr auto PlayedPoll = std::chrono::milliseconds(5);
+
 struct WaveDevice {
   UINT deviceId = 0;
   PcmFormat format;
@@ -42,9 +46,14 @@ struct WaveDevice {
 
   std::mutex lock;
   std::condition_variable changed;
-  std::deque<WAVEHDR*> queue;  // written, not yet done; the front is playing
-  size_t playedOfFront = 0;
-  uint64_t resets = 0;  // a reset makes the piece in progress count for nothing
+  // Written, not yet done, in order. The first `handed` have gone to the sound device whole
+  // and are done once it has played them; of the next one, `handedOfNext` bytes have gone.
+  std::deque<WAVEHDR*> queue;
+  size_t handed = 0;
+  size_t handedOfNext = 0;
+  std::deque<uint64_t> endsAt;  // per handed buffer: the stream's byte count at its end
+  uint64_t resets = 0;          // a reset makes the piece in progress count for nothing
+  uint64_t resetsDropped = 0;   // resets whose sound the device has dropped
   std::deque<std::pair<UINT, WAVEHDR*>> messages;  // to the callback, in order
   uint64_t messagesPosted = 0;
   uint64_t messagesDelivered = 0;
@@ -59,18 +68,47 @@ struct WaveDevice {
     messages.emplace_back(message, header);
     ++messagesPosted;
   }
-  // Waits until every message posted so far has been delivered.
+  // Waits until every message posted so far has been delivered and the sound of every reset
+  // so far dropped.
   void WaitForDelivery(std::unique_lock<std::mutex>& held) {
     const uint64_t posted = messagesPosted;
-    changed.wait(held, [&] { return messagesDelivered >= posted; });
+    const uint64_t reset = resets;
+    changed.wait(held, [&] { return messagesDelivered >= posted && resetsDropped >= reset; });
   }
+  // Reports done the handed buffers the device has played.
+  void CompletePlayed();
 };
+
+void WaveDevice::CompletePlayed() {
+  if (handed == 0) return;
+  const uint64_t played = stream.Played();
+  while (handed != 0 && endsAt.front() <= played) {
+    WAVEHDR* done = queue.front();
+    queue.pop_front();
+    endsAt.pop_front();
+    --handed;
+    done->dwFlags = (done->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    Post(WOM_DONE, done);
+  }
+}
 
 void WaveDevice::Run() {
   runner.store(std::this_thread::get_id());
   std::unique_lock<std::mutex> held(lock);
   for (;;) {
-    changed.wait(held, [&] { return !messages.empty() || !queue.empty() || closing; });
+    changed.wait(held, [&] {
+      return !messages.empty() || !queue.empty() || closing || resetsDropped != resets;
+    });
+    if (resetsDropped != resets) {
+      // What the device holds of the buffers a reset took back is not heard.
+      const uint64_t reset = resets;
+      held.unlock();
+      stream.Drop();
+      held.lock();
+      resetsDropped = reset;
+      changed.notify_all();
+      continue;
+    }
     if (!messages.empty()) {
       const auto [message, header] = messages.front();
       messages.pop_front();
@@ -82,13 +120,26 @@ void WaveDevice::Run() {
       changed.notify_all();
       continue;
     }
-    if (queue.empty()) break;  // closing, and nothing is queued (close checks that)
-    WAVEHDR* front = queue.front();
+    CompletePlayed();
+    if (!messages.empty()) continue;
+    if (queue.empty()) {
+      if (closing) break;  // nothing is queued (close checks that)
+      continue;
+    }
+    if (handed == queue.size()) {
+      // All has gone to the device: wait for it to play the front buffer, or for news.
+      stream.Start();
+      const uint64_t left = endsAt.front() - std::min(endsAt.front(), stream.Played());
+      const auto due = std::chrono::microseconds(left * 1000000 / format.BytesPerSec() + 1);
+      changed.wait_for(held, std::min<std::chrono::microseconds>(due, PlayedPoll));
+      continue;
+    }
+    WAVEHDR* next = queue[handed];
     const uint32_t pieceLimit =
         std::max<uint32_t>(format.BlockAlign(), format.BytesPerSec() * PieceMilliseconds / 1000 /
                                                     format.BlockAlign() * format.BlockAlign());
-    const size_t piece = std::min<size_t>(front->dwBufferLength - playedOfFront, pieceLimit);
-    const auto* data = reinterpret_cast<const uint8_t*>(front->lpData) + playedOfFront;
+    const size_t piece = std::min<size_t>(next->dwBufferLength - handedOfNext, pieceLimit);
+    const auto* data = reinterpret_cast<const uint8_t*>(next->lpData) + handedOfNext;
     const uint64_t resetsBefore = resets;
     DWORD volume;
     {
@@ -98,16 +149,12 @@ void WaveDevice::Run() {
     held.unlock();
     stream.Write(data, piece, (volume & 0xFFFF) / 65535.0, (volume >> 16) / 65535.0);
     held.lock();
-    if (resets != resetsBefore) {
-      stream.Drop();
-      continue;
-    }
-    playedOfFront += piece;
-    if (playedOfFront >= front->dwBufferLength) {
-      queue.pop_front();
-      playedOfFront = 0;
-      front->dwFlags = (front->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-      Post(WOM_DONE, front);
+    if (resets != resetsBefore) continue;  // the loop drops it
+    handedOfNext += piece;
+    if (handedOfNext >= next->dwBufferLength) {
+      endsAt.push_back(stream.Written());
+      ++handed;
+      handedOfNext = 0;
     }
   }
   held.unlock();
@@ -370,7 +417,9 @@ MMRESULT WINAPI waveOutReset(HWAVEOUT device) {
     found->Post(WOM_DONE, header);
   }
   found->queue.clear();
-  found->playedOfFront = 0;
+  found->handed = 0;
+  found->handedOfNext = 0;
+  found->endsAt.clear();
   ++found->resets;
   found->changed.notify_all();
   if (!OnDeviceThread(*found)) found->WaitForDelivery(held);

@@ -1,14 +1,20 @@
 #include "platform/win32/SoundDevice.h"
 
 #include <alsa/asoundlib.h>
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/win32/SoundRecord.h"
 
 namespace win32 {
 namespace {
@@ -48,6 +54,40 @@ int64_t NowMicroseconds() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+void SleepUntil(int64_t microseconds) {
+  std::this_thread::sleep_until(
+      std::chrono::steady_clock::time_point(std::chrono::microseconds(microseconds)));
+}
+
+// The virtual device's queue in microseconds: none unless the variable gives one.
+int64_t VirtualQueue() {
+  const char* text = std::getenv(SOUND_DEVICE_VARIABLE "_QUEUE");
+  if (text == nullptr) return 0;
+  const long milliseconds = std::strtol(text, nullptr, 10);
+  return std::clamp<long>(milliseconds, 0, 10000) * int64_t{1000};
+}
+
+// The virtual device's record, appended to (-1: none).
+int OpenRecord() {
+  const char* path = std::getenv(SOUND_DEVICE_VARIABLE "_RECORD");
+  if (path == nullptr || *path == '\0') return -1;
+  return ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+}
+
+// One entry in one write, so that the entries of streams on other threads never interleave.
+void AppendRecord(int record, SoundRecordKind kind, uint32_t stream, int64_t time, const void* data,
+                  size_t bytes) {
+  if (record < 0) return;
+  SoundRecordEntry entry{kind, stream, time, static_cast<uint32_t>(bytes), 0};
+  iovec parts[2] = {{&entry, sizeof entry}, {const_cast<void*>(data), bytes}};
+  [[maybe_unused]] const ssize_t written = ::writev(record, parts, bytes != 0 ? 2 : 1);
+}
+
+std::atomic<uint32_t> streamsOpened{0};
+
+// How much an ALSA device holds before it starts to play.
+constexpr uint32_t StartMilliseconds = 20;
 
 }  // namespace
 
@@ -90,9 +130,29 @@ bool SoundStream::Open(SoundDeviceKind kind, const PcmFormat& format) {
       CloseAlsa(pcm);
       return false;
     }
+    // Playing starts once a few milliseconds are queued, not once the queue is full: a writer
+    // that keeps pace with the rate (DirectSound's buffer) is heard that soon after it writes.
+    snd_pcm_sw_params_t* software = nullptr;
+    if (snd_pcm_sw_params_malloc(&software) == 0) {
+      if (snd_pcm_sw_params_current(pcm, software) == 0 &&
+          snd_pcm_sw_params_set_start_threshold(
+              pcm, software, format.samplesPerSec * StartMilliseconds / 1000) == 0)
+        snd_pcm_sw_params(pcm, software);
+      snd_pcm_sw_params_free(software);
+    }
     pcm_ = pcm;
+  } else {
+    queue_ = VirtualQueue();
+    record_ = OpenRecord();
+    // Every module carries a copy of this layer: the counter's address tells the copies'
+    // streams apart in a record they share.
+    number_ = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&streamsOpened) >> 4) * 4099u +
+              ++streamsOpened;
+    const uint32_t shape[3] = {format.channels, format.samplesPerSec, format.bitsPerSample};
+    AppendRecord(record_, SoundRecordKind::Open, number_, NowMicroseconds(), shape, sizeof shape);
   }
   clock_ = 0;
+  written_ = 0;
   open_ = true;
   return true;
 }
@@ -101,18 +161,20 @@ void SoundStream::Write(const uint8_t* data, size_t bytes, double leftGain, doub
   if (!open_ || bytes == 0) return;
   const uint32_t align = format_.BlockAlign();
   bytes -= bytes % align;
-  if (pcm_ == nullptr) {
-    // The virtual device: the samples end playing after their duration, counted on from the
-    // end of the previous ones unless the device ran dry meanwhile.
-    const int64_t now = NowMicroseconds();
-    if (clock_ < now) clock_ = now;
-    clock_ += static_cast<int64_t>(bytes) * 1000000 / format_.BytesPerSec();
-    std::this_thread::sleep_until(
-        std::chrono::steady_clock::time_point(std::chrono::microseconds(clock_)));
-    return;
-  }
+  if (bytes == 0) return;
+  written_ += bytes;
   std::vector<uint8_t> scaled(data, data + bytes);
   ApplyGains(scaled.data(), bytes, format_, leftGain, rightGain);
+  if (pcm_ == nullptr) {
+    // The virtual device: the samples sound after those queued before them, or at once when
+    // the device ran dry; the writer goes on once the queue holds no more than its length.
+    const int64_t now = NowMicroseconds();
+    if (clock_ < now) clock_ = now;
+    AppendRecord(record_, SoundRecordKind::Play, number_, clock_, scaled.data(), bytes);
+    clock_ += static_cast<int64_t>(bytes) * 1000000 / format_.BytesPerSec();
+    SleepUntil(clock_ - queue_);
+    return;
+  }
   auto* pcm = static_cast<snd_pcm_t*>(pcm_);
   const uint8_t* at = scaled.data();
   snd_pcm_uframes_t frames = bytes / align;
@@ -128,9 +190,37 @@ void SoundStream::Write(const uint8_t* data, size_t bytes, double leftGain, doub
   }
 }
 
+uint64_t SoundStream::VirtualQueued() const {
+  const int64_t left = clock_ - NowMicroseconds();
+  if (left <= 0) return 0;
+  // Rounded up to whole sample frames: a sample counts as heard only once it has sounded.
+  const uint32_t align = format_.BlockAlign();
+  const uint64_t frames = (static_cast<uint64_t>(left) * format_.samplesPerSec + 999999) / 1000000;
+  return std::min<uint64_t>(frames * align, written_);
+}
+
+uint64_t SoundStream::Played() {
+  if (!open_) return written_;
+  if (pcm_ == nullptr) return written_ - VirtualQueued();
+  auto* pcm = static_cast<snd_pcm_t*>(pcm_);
+  snd_pcm_sframes_t delay = 0;
+  // A device that ran dry (or failed) holds nothing more.
+  if (snd_pcm_delay(pcm, &delay) < 0 || delay < 0) delay = 0;
+  const uint64_t queued = static_cast<uint64_t>(delay) * format_.BlockAlign();
+  return written_ - std::min(queued, written_);
+}
+
+void SoundStream::Start() {
+  if (!open_ || pcm_ == nullptr) return;
+  auto* pcm = static_cast<snd_pcm_t*>(pcm_);
+  if (snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm);
+}
+
 void SoundStream::Drop() {
   if (!open_) return;
   if (pcm_ == nullptr) {
+    const int64_t now = NowMicroseconds();
+    if (clock_ > now) AppendRecord(record_, SoundRecordKind::Drop, number_, now, nullptr, 0);
     clock_ = 0;
     return;
   }
@@ -142,7 +232,14 @@ void SoundStream::Drop() {
 void SoundStream::Close() {
   if (!open_) return;
   open_ = false;
-  if (pcm_ != nullptr) {
+  if (pcm_ == nullptr) {
+    // What the queue holds plays out, as it does on a card.
+    SleepUntil(clock_);
+    if (record_ >= 0) ::close(record_);
+    record_ = -1;
+    return;
+  }
+  {
     auto* pcm = static_cast<snd_pcm_t*>(pcm_);
     snd_pcm_drain(pcm);
     std::lock_guard<std::mutex> lock(alsaLock);

@@ -5,6 +5,11 @@
 // "none" (no device), "virtual" or "alsa". Without it, the ALSA default device is used when it
 // can be opened, else the virtual one. The variable is read at every call, so a process may
 // change it between opens.
+//
+// The virtual device plays what it takes at once unless the variable's name with "_QUEUE"
+// gives it a queue of that many milliseconds, which it plays out in real time as a sound card
+// does. With the variable's name and "_RECORD" naming a file, it appends to that file what it
+// plays and when (the record's format is in SoundRecord.h).
 #pragma once
 
 #include <cstddef>
@@ -42,9 +47,16 @@ class SoundStream {
   // False when the device cannot take the format (or is none).
   bool Open(SoundDeviceKind kind, const PcmFormat& format);
   // Plays the bytes (whole sample frames) with the channels' gains (0 to 1); returns when the
-  // device has taken them: the virtual device when they would have finished playing.
+  // device has taken them into its queue.
   void Write(const uint8_t* data, size_t bytes, double leftGain, double rightGain);
-  // Discards what the device holds and has not played yet.
+  // Bytes written since the open and bytes of them that have been heard; the rest is in the
+  // device's queue. What a drop discards counts as heard.
+  uint64_t Written() const { return written_; }
+  uint64_t Played();
+  // Plays what the device holds also when it is less than the device waits for before it
+  // starts: the writer has no more for now.
+  void Start();
+  // Discards what the device holds and has not played yet: none of it is heard.
   void Drop();
   // Plays out what the device holds, then closes.
   void Close();
@@ -52,10 +64,19 @@ class SoundStream {
   const PcmFormat& Format() const { return format_; }
 
  private:
+  // Virtual device: bytes of its queue not yet heard.
+  uint64_t VirtualQueued() const;
+
   void* pcm_ = nullptr;  // the ALSA handle; none for the virtual device
   bool open_ = false;
   PcmFormat format_;
-  int64_t clock_ = 0;  // virtual device: steady-clock microseconds at which its samples end
+  uint64_t written_ = 0;
+  // Virtual device: the queue's length, steady-clock microseconds at which its samples end,
+  // and the record it keeps (-1: none) with this stream's number in it.
+  int64_t queue_ = 0;
+  int64_t clock_ = 0;
+  int record_ = -1;
+  uint32_t number_ = 0;
 };
 
 // Scales interleaved samples in place by the channels' gains.

@@ -15,6 +15,7 @@
 #include "engine/YzSException.h"
 #include "tests/support/Files.h"
 #include "tests/support/SoundDevices.h"
+#include "tests/support/VirtualSoundRecord.h"
 #include "tests/support/Wait.h"
 
 namespace {
@@ -267,6 +268,56 @@ TEST_F(SharedModule, APlayersStopAndDestructionOnDirectSoundDoNotWaitForTheSound
     players[0]->SetOutputMode(omCallback);
     received[0].Attach(players[0]);
   }
+}
+
+// On the wave device of a card that holds a quarter of a second of its own, once the run has
+// given the device its last samples and waits for them to play, the player's Stop and its
+// destruction return at once, and the device plays nothing after them.
+TEST_F(SharedModule, APlayersStopAndDestructionCutTheWaveDevicesPlayOutShort) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto Bound = std::chrono::milliseconds(100);
+  VirtualSoundRecord record(250);
+  TYzPlayer* player = players[0];
+  size_t decoded = 0;
+  size_t first = 0;  // the device streams opened before the run's
+  // Until the device has been given every sample; a quarter of a second is still to play.
+  const auto playToTheDevicesPlayOut = [&] {
+    player->InitStream();
+    first = record.Count();
+    player->Play();
+    ASSERT_TRUE(WaitFor([&] { return record.Played(first).Given() >= decoded; },
+                        std::chrono::seconds(60), std::chrono::milliseconds(5)));
+    ASSERT_EQ(player->GetPlayerMode(), pmPlaying);
+  };
+  const auto cutShort = [&](Clock::time_point called) {
+    const Clock::time_point returned = Clock::now();
+    EXPECT_LT(returned - called, Bound);
+    const PlayedSound sound = record.Played(first);
+    EXPECT_LE(sound.End(), returned) << "the device played on";
+    EXPECT_LT(sound.Heard().size(), decoded) << "the device played everything";
+  };
+  for (const auto& [module, input] : {std::pair{Mpeg, MpegInput}, std::pair{Wma, WmaInput}}) {
+    SCOPED_TRACE(module);
+    ASSERT_EQ(Load(0, module), -1);
+    decoded = Convert(0, input).size();
+    ASSERT_GT(decoded, 0u);
+    player->SetOutputMode(omMMSystem);
+    player->Open();
+    playToTheDevicesPlayOut();
+    const Clock::time_point called = Clock::now();
+    player->Stop();
+    cutShort(called);
+    EXPECT_EQ(player->GetPlayerMode(), pmOpen);
+    player->Close();
+    player->SetOutputMode(omCallback);
+  }
+  player->SetOutputMode(omMMSystem);
+  player->Open();
+  playToTheDevicesPlayOut();
+  const Clock::time_point called = Clock::now();
+  delete player;
+  cutShort(called);
+  players[0] = static_cast<TYzPlayer*>(Man.Players()->Add());
 }
 
 }  // namespace

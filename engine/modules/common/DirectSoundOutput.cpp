@@ -109,6 +109,9 @@ void DirectSoundOutput::Open(const OutputSettings& settings, bool comUsable) {
     ring_.assign(capacity_, 0);
     fill_ = 0;
     feedCursor_ = 0;
+    // Nothing is ahead of the play cursor before the first block: it goes in at once.
+    ahead_ = 0;
+    lastPlay_ = 0;
   }
   {
     std::lock_guard<std::mutex> guard(timerLock_);
@@ -185,7 +188,7 @@ bool DirectSoundOutput::CopyFromRing(uint32_t bytes) {
     buffer_->Unlock(first, firstBytes, second, secondBytes);
     feedCursor_ = (feedCursor_ + moved) % capacity_;
     ahead_ += moved;
-    space = capacity_ - fill_ >= blockSize_.load();
+    space = RoomForABlockLocked();
   }
   if (space) ringSpace_.Set();
   return true;
@@ -256,6 +259,7 @@ void DirectSoundOutput::FeedTimer() {
   bool playedOut;
   uint32_t fill;
   uint32_t writable;
+  bool space;
   {
     std::lock_guard<std::mutex> guard(ringLock_);
     const uint32_t moved = (play + capacity_ - lastPlay_) % capacity_;
@@ -272,7 +276,10 @@ void DirectSoundOutput::FeedTimer() {
     }
     writable = capacity_ - ahead_;
     fill = fill_;
+    space = RoomForABlockLocked();
   }
+  // What the device played since the last feed makes room for the writer.
+  if (space) ringSpace_.Set();
   if (feedDraining_.load() && fill == 0 && playedOut) {
     if (feedPlaying_.load()) {
       buffer_->Stop();
@@ -297,12 +304,25 @@ void DirectSoundOutput::FeedTimer() {
   Arm();
 }
 
+uint32_t DirectSoundOutput::RoomLocked() const {
+  // The block the writer fills meanwhile counts too (a quarter of C at most, so that blocks
+  // as large as C still go in halves): from the writer's block to the ear is about C.
+  const uint32_t held = fill_ + ahead_ + std::min(blockSize_.load(), capacity_ / 4);
+  return held < capacity_ ? capacity_ - held : 0;
+}
+
+bool DirectSoundOutput::RoomForABlockLocked() const {
+  // A block as large as C goes in halves.
+  return RoomLocked() >= std::min(blockSize_.load(), capacity_ / 2);
+}
+
 bool DirectSoundOutput::Append(const uint8_t* data, uint32_t length) {
   std::lock_guard<std::mutex> guard(ringLock_);
-  if (fill_ + length >= capacity_) return false;
+  // The ring never holds C bytes, and a sample is heard about C bytes after it was written.
+  if (length > RoomLocked() || fill_ + length >= capacity_) return false;
   std::memcpy(ring_.data() + fill_, data, length);
   fill_ += length;
-  if (capacity_ - fill_ < blockSize_.load()) ringSpace_.Reset();
+  if (!RoomForABlockLocked()) ringSpace_.Reset();
   return true;
 }
 
@@ -310,12 +330,11 @@ void DirectSoundOutput::WriteToRing(const uint8_t* data, uint32_t length) {
   for (;;) {
     if (Append(data, length)) return;
     if (feedDraining_.load() || stopped_.load()) return;
-    for (;;) {
-      if (feedFailed_.load()) RaiseModuleFailure(qvOutputFailure);
-      const bool signalled = ringSpace_.Wait(SpaceWait);
-      if (feedDraining_.load() || stopped_.load()) return;
-      if (signalled) break;
-    }
+    if (feedFailed_.load()) RaiseModuleFailure(qvOutputFailure);
+    // Signalled or not, the ring is looked at again: the room a signal announced may be
+    // too little for a block larger than most.
+    ringSpace_.Wait(SpaceWait);
+    if (feedDraining_.load() || stopped_.load()) return;
   }
 }
 

@@ -2,10 +2,12 @@
 // by the FeedTimer, a one-shot multimedia timer that re-arms itself about once per frame and
 // moves what the StagingRing holds into the buffer right behind the sound fed before, as far
 // as the play cursor has freed it; the rest of the freed part is silence. The first block goes
-// in at the start of the buffer before it plays. The writer only appends to the ring. The
-// ring, its fill, the feed cursor and the sound ahead of the play cursor are guarded by one
-// lock; two auto-reset events connect the writer (space available) and the drain (everything
-// played) to the timer.
+// in at the start of the buffer before it plays. The writer only appends to the ring, and only
+// while the ring, the sound ahead of the play cursor and the block the writer fills meanwhile
+// stay within the buffer's size, so that a sample is heard about that long after it was
+// decoded, not twice that. The ring, its fill, the feed cursor and the sound ahead of the play
+// cursor are guarded by one lock; two auto-reset events connect the writer (space available)
+// and the drain (everything played) to the timer.
 #pragma once
 
 #include <atomic>
@@ -74,6 +76,10 @@ class DirectSoundOutput {
   bool CopyFromRing(uint32_t bytes);
   // Appends the block when the ring has room for it.
   bool Append(const uint8_t* data, uint32_t length);
+  // Bytes the writer may still add: C less the ring's fill, the sound fed ahead of the play
+  // cursor and the block the writer fills meanwhile. Under the ring lock.
+  uint32_t RoomLocked() const;
+  bool RoomForABlockLocked() const;
   void WriteToRing(const uint8_t* data, uint32_t length);
   void Arm();
   void FeedFailed();

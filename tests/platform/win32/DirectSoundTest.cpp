@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "tests/support/SoundDevices.h"
+#include "tests/support/VirtualSoundRecord.h"
 #include "tests/support/Wait.h"
 
 namespace {
@@ -354,6 +357,57 @@ TEST_F(DirectSound, ReleasedWhilePlaying) {
   ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
   EXPECT_EQ(buffer->Release(), 0u);
   EXPECT_EQ(sound->Release(), 0u);
+}
+
+// A device with a queue of its own, as a card has: it holds a quarter of a second that it plays
+// out in real time.
+class DirectSoundQueued : public DirectSound {
+ protected:
+  VirtualSoundRecord record_{250};
+};
+
+// The play cursor stands at the sound being heard: what lies behind it has been heard, and the
+// device is given little more than that. A released buffer is silent at once.
+TEST_F(DirectSoundQueued, ThePlayCursorFollowsWhatIsHeard) {
+  using Clock = std::chrono::steady_clock;
+  constexpr DWORD Second = 44100 * 4;
+  IDirectSound* sound = Ready();
+  ASSERT_NE(sound, nullptr);
+  IDirectSoundBuffer* buffer = nullptr;
+  ASSERT_EQ(MakeBuffer(sound, Second, Pcm(2, 44100, 16), &buffer), DS_OK);
+  void* first = nullptr;
+  DWORD firstBytes = 0;
+  ASSERT_EQ(buffer->Lock(0, Second, &first, &firstBytes, nullptr, nullptr, 0), DS_OK);
+  std::memset(first, 0x11, firstBytes);
+  ASSERT_EQ(buffer->Unlock(first, firstBytes, nullptr, 0), DS_OK);
+  struct Reading {
+    Clock::time_point at;
+    DWORD play, write;
+  };
+  std::vector<Reading> readings;
+  ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  // A third of the buffer, which does not wrap round.
+  while (readings.empty() || readings.back().play < Second / 3) {
+    Reading r{};
+    ASSERT_EQ(buffer->GetCurrentPosition(&r.play, &r.write), DS_OK);
+    r.at = Clock::now();
+    readings.push_back(r);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(buffer->Stop(), DS_OK);
+  EXPECT_EQ(buffer->Release(), 0u);
+  const Clock::time_point released = Clock::now();
+  EXPECT_EQ(sound->Release(), 0u);
+  const PlayedSound played = record_.Played();
+  // 50 ms: the player's pieces of 10 ms, two of them ahead, and a late wake-up.
+  constexpr DWORD Few = Second / 20;
+  for (const Reading& r : readings) {
+    const auto heard = static_cast<DWORD>(played.HeardBy(r.at).size());
+    EXPECT_LE(r.play, heard) << "the cursor passed what had not been heard";
+    EXPECT_LE(heard, r.play + Few) << "the cursor lags behind the sound";
+    EXPECT_LE(r.write, r.play + Few + Few) << "the device was given more than a few pieces";
+  }
+  EXPECT_LE(played.End(), released) << "the released buffer went on sounding";
 }
 
 }  // namespace

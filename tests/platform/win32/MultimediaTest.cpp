@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "tests/support/SoundDevices.h"
+#include "tests/support/VirtualSoundRecord.h"
 #include "tests/support/Wait.h"
 
 namespace {
@@ -19,6 +21,7 @@ struct CallbackLog {
   std::mutex lock;
   std::vector<UINT> messages;
   std::vector<WAVEHDR*> done;
+  std::vector<std::chrono::steady_clock::time_point> doneAt;
   std::thread::id thread;
   bool unprepareOnDone = false;
   bool closeOnDone = false;
@@ -40,7 +43,10 @@ struct CallbackLog {
     }
     std::lock_guard<std::mutex> guard(log->lock);
     log->messages.push_back(message);
-    if (message == WOM_DONE) log->done.push_back(header);
+    if (message == WOM_DONE) {
+      log->done.push_back(header);
+      log->doneAt.push_back(std::chrono::steady_clock::now());
+    }
     log->thread = std::this_thread::get_id();
   }
   size_t DoneCount() {
@@ -273,6 +279,92 @@ TEST_F(WaveOut, CloseWaitsForTheDoneReportsStillOnTheirWay) {
   }));
   std::lock_guard<std::mutex> guard(log.lock);
   EXPECT_EQ(log.messages, (std::vector<UINT>{WOM_OPEN, WOM_DONE, WOM_CLOSE}));
+}
+
+// A device with a queue of its own, as a card has: it holds a quarter of a second that it plays
+// out in real time.
+class WaveOutQueued : public ::testing::Test {
+ protected:
+  static constexpr uint32_t BytesPerSecond = 44100 * 4;
+
+  // Opens the device and writes buffers of the milliseconds given, each of a sample value of
+  // its own (never silence).
+  HWAVEOUT Play(CallbackLog& log, std::vector<Buffer>& buffers,
+                std::initializer_list<uint32_t> lengths) {
+    const WAVEFORMATEX format = Pcm(2, 44100, 16);
+    HWAVEOUT device = nullptr;
+    EXPECT_EQ(waveOutOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(&CallbackLog::Proc),
+                          reinterpret_cast<DWORD_PTR>(&log), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    buffers.reserve(lengths.size());
+    for (uint32_t milliseconds : lengths) {
+      buffers.emplace_back(milliseconds);
+      std::fill(buffers.back().data.begin(), buffers.back().data.end(),
+                static_cast<char>(buffers.size()));
+    }
+    for (Buffer& b : buffers) {
+      EXPECT_EQ(waveOutPrepareHeader(device, &b.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+      EXPECT_EQ(waveOutWrite(device, &b.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    }
+    return device;
+  }
+
+  VirtualSoundRecord record_{250};
+};
+
+// A buffer is done once its last sample has been heard, not when the device took it into its
+// queue: a host that waits for its buffers waits for the sound.
+TEST_F(WaveOutQueued, ABufferIsDoneOnceItsLastSampleWasHeard) {
+  CallbackLog log;
+  std::vector<Buffer> buffers;
+  HWAVEOUT device = Play(log, buffers, {100, 100, 100});
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return log.DoneCount() == 3; }));
+  const PlayedSound sound = record_.Played();
+  ASSERT_EQ(sound.Stretches().size(), 1u) << "the device ran dry";
+  const PlayedSound::Stretch& heard = sound.Stretches()[0];
+  ASSERT_EQ(heard.samples.size(), 3 * BytesPerSecond / 10);
+  {
+    std::lock_guard<std::mutex> guard(log.lock);
+    for (size_t i = 0; i < 3; ++i) {
+      const auto ended = PlayedSound::Clock::time_point(
+          std::chrono::microseconds(heard.start + static_cast<int64_t>(i + 1) * 100000));
+      EXPECT_GE(log.doneAt[i], ended)
+          << "buffer " << i << " done "
+          << std::chrono::duration<double, std::milli>(ended - log.doneAt[i]).count()
+          << " ms before it was heard";
+      EXPECT_EQ(heard.samples[(i + 1) * BytesPerSecond / 10 - 1], i + 1);
+    }
+  }
+  EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+}
+
+// A reset once the device has taken every buffer into its queue and has nothing more to take:
+// what the queue holds is never heard, and the close that follows returns at once.
+TEST_F(WaveOutQueued, AResetSilencesWhatTheDeviceHolds) {
+  CallbackLog log;
+  std::vector<Buffer> buffers;
+  HWAVEOUT device = Play(log, buffers, {300, 100});
+  ASSERT_NE(device, nullptr);
+  // The last piece went in at 0.15 s; the first buffer ends at 0.3 s.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const PlayedSound sound = record_.Played();
+        return sound.Given() == 2 * BytesPerSecond / 5 &&
+               sound.HeardBy(PlayedSound::Clock::now()).size() >= BytesPerSecond / 5;
+      },
+      std::chrono::seconds(60), std::chrono::milliseconds(5)));
+  EXPECT_EQ(log.DoneCount(), 0u) << "a buffer was done before the device had played it";
+  const auto reset = PlayedSound::Clock::now();
+  ASSERT_EQ(waveOutReset(device), MMSYSERR_NOERROR);
+  EXPECT_EQ(log.DoneCount(), 2u);
+  ASSERT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+  const auto closed = PlayedSound::Clock::now();
+  // The device's piece in progress is the most it may play on.
+  EXPECT_LT(closed - reset, std::chrono::milliseconds(50));
+  const PlayedSound sound = record_.Played();
+  EXPECT_LE(sound.End(), closed) << "the device played on after the reset";
+  EXPECT_LT(sound.Heard().size(), 2 * BytesPerSecond / 5) << "the device played everything";
 }
 
 TEST(WaveOutAlsa, BuffersPlayThroughTheAlsaDevice) {

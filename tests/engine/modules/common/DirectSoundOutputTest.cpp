@@ -349,11 +349,12 @@ TEST_F(DirectSoundOutputTest, FeedFollowsThePlayCursor) {
   }
 }
 
-TEST_F(DirectSoundOutputTest, WriterWaitsForSpaceAndTheRingNeverFillsUp) {
+// What the ring holds, the sound ahead of the play cursor and the block the writer fills
+// meanwhile stay within C: three blocks of 80 go out, the next waits until one has played, so
+// that a sample is heard no later than C after it was decoded.
+TEST_F(DirectSoundOutputTest, WriterWaitsWhileTheSoundAheadWouldReachTheBuffersLength) {
   DirectSoundOutput output(errors_, seeking_);
   ASSERT_EQ(Fails([&] { output.Open(settings_, true); }), 0);
-  // Four blocks fill the buffer and three the ring (240 of 320); the eighth would fill the
-  // ring exactly and waits.
   std::atomic<int> written{0};
   std::thread writer([&] {
     for (int i = 0; i < 8; ++i) {
@@ -361,23 +362,26 @@ TEST_F(DirectSoundOutputTest, WriterWaitsForSpaceAndTheRingNeverFillsUp) {
       ++written;
     }
   });
-  ASSERT_TRUE(WaitFor([&] { return written.load() == 7; }));
-  EXPECT_EQ(written.load(), 7);
-  std::vector<uint8_t> expected(320);
-  const auto put = [&](int block, int at) {
+  std::vector<uint8_t> expected(320, 0x80);
+  const auto put = [&](int block) {
     const auto bytes = Block(static_cast<uint8_t>(10 * block));
-    std::copy(bytes.begin(), bytes.end(), expected.begin() + 80 * at);
+    std::copy(bytes.begin(), bytes.end(), expected.begin() + 80 * (block % 4));
   };
-  for (int i = 0; i < 4; ++i) put(i, i);
-  ASSERT_TRUE(PlayTo(0, expected));
-  // Once a block has played, the ring's first goes in its place and the eighth behind the
-  // others.
-  put(4, 0);
-  ASSERT_TRUE(PlayTo(80, expected));
-  ASSERT_TRUE(WaitFor([&] { return written.load() == 8; }));
+  for (int i = 0; i < 3; ++i) put(i);
+  const bool fed = PlayTo(0, expected);
+  EXPECT_TRUE(fed);
+  EXPECT_EQ(written.load(), 3);
+  // Each block played becomes silence and lets the next one in behind the others.
+  for (int played = 1; fed && played <= 5; ++played) {
+    SCOPED_TRACE(played);
+    std::fill_n(expected.begin() + 80 * ((played - 1) % 4), 80, 0x80);
+    put(played + 2);
+    if (!PlayTo(static_cast<DWORD>(80 * (played % 4)), expected)) break;
+    EXPECT_EQ(written.load(), played + 3);
+  }
+  EXPECT_TRUE(WaitFor([&] { return written.load() == 8; }));
+  output.Stop();
   writer.join();
-  for (int i = 5; i < 8; ++i) put(i, i - 4);
-  ASSERT_TRUE(PlayTo(0, expected));
   output.Close();
 }
 
@@ -391,16 +395,20 @@ TEST_F(DirectSoundOutputTest, BlockLargerThanTheRingGoesInPieces) {
     Write(output, block);
     written = true;
   });
-  // Halves of the ring: the first two fill the buffer, the third waits in the ring, the
-  // fourth for the ring.
-  std::vector<uint8_t> expected(block.begin(), block.begin() + 80);
-  ASSERT_TRUE(PlayTo(0, expected));
-  std::copy(block.begin() + 80, block.begin() + 120, expected.begin());
-  ASSERT_TRUE(PlayTo(40, expected));
-  ASSERT_TRUE(WaitFor([&] { return written.load(); }));
+  // Halves of the ring, each once the one before has played.
+  for (int piece = 0; piece < 4; ++piece) {
+    SCOPED_TRACE(piece);
+    const int at = piece % 2 * 40;
+    std::vector<uint8_t> expected(80, 0x80);
+    std::copy_n(block.begin() + piece * 40, 40, expected.begin() + at);
+    if (!PlayTo(static_cast<DWORD>(at), expected)) {
+      ADD_FAILURE() << "the piece never went in";
+      break;
+    }
+  }
+  EXPECT_TRUE(WaitFor([&] { return written.load(); }));
+  output.Stop();
   writer.join();
-  std::copy(block.begin() + 120, block.end(), expected.begin() + 40);
-  ASSERT_TRUE(PlayTo(0, expected));
   output.Close();
 }
 
