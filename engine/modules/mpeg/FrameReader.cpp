@@ -77,8 +77,8 @@ void FrameReader::Reset() {
   lostFrames_ = 0;
   frameLimit_ = 0;
   smallestFrame_ = 0;
-  tagBytesInside_ = 0;
-  tagsCountedEnd_ = -1;
+  bytesBetweenFrames_ = 0;
+  gapsCountedEnd_ = -1;
   countedEnd_ = -1;
   framesCounted_ = 0;
   bytesCounted_ = 0;
@@ -378,25 +378,31 @@ FrameStatus FrameReader::ReadNextFrame(BitCursor& cursor) {
 }
 
 // The frames lost between where a frame should have begun and where one was found. Tags there
-// cost nothing and are no part of the sound's size; the rest costs the frames it covers. The
-// input stands just after the found frame's header, and does so again on return.
+// cost nothing; the rest costs the frames it covers. Bytes that cost nothing (tags, bytes
+// inserted off the grid) are no part of the sound's size. The input stands just after the
+// found frame's header, and does so again on return.
 int32_t FrameReader::LostInGap(int64_t from, int64_t to) {
   const int64_t tags = FrameGap::TagBytes(input_, from, to);
   if (!input_.Seek(to + 4, 0)) RaiseModuleFailure(qvInputFailure);
-  if (tags > 0 && from > tagsCountedEnd_) {
-    tagsCountedEnd_ = from;
-    tagBytesInside_ += tags;
-  }
   const int64_t rest = to - from - tags;
-  if (rest <= 0) return 0;
   const bool constantRate =
       !variableRate_ && static_cast<int32_t>(BitRateIndexOf(previousWord_)) == countedBitRate_;
-  if (!constantRate) return FrameGap::LostAtMeanLength(rest, MeanFrameLength(), smallestFrame_);
-  FrameGrid grid;
-  grid.Unpadded = static_cast<int64_t>(FrameBytes(previousWord_ & ~(1u << 9)));
-  grid.Slot = header_.Layer == 1 ? 4 : 1;
-  grid.Mean = FrameBytes(previousWord_, true);
-  return FrameGap::LostOnGrid(rest, grid);
+  int32_t lost = 0;
+  if (rest > 0 && !constantRate) {
+    lost = FrameGap::LostAtMeanLength(rest, MeanFrameLength(), smallestFrame_);
+  } else if (rest > 0) {
+    FrameGrid grid;
+    grid.Unpadded = static_cast<int64_t>(FrameBytes(previousWord_ & ~(1u << 9)));
+    grid.Slot = header_.Layer == 1 ? 4 : 1;
+    grid.Mean = FrameBytes(previousWord_, true);
+    lost = FrameGap::LostOnGrid(rest, grid);
+  }
+  const int64_t noSound = tags + (constantRate && lost == 0 ? rest : 0);
+  if (noSound > 0 && from > gapsCountedEnd_) {
+    gapsCountedEnd_ = from;
+    bytesBetweenFrames_ += noSound;
+  }
+  return lost;
 }
 
 // The shortest frame the stream's version, layer and sampling rate allow.
@@ -474,7 +480,7 @@ int64_t FrameReader::SoundEnd() const {
 }
 
 int64_t FrameReader::SoundSize() const {
-  const int64_t size = SoundEnd() - soundBegin_ - tagBytesInside_;
+  const int64_t size = SoundEnd() - soundBegin_ - bytesBetweenFrames_;
   return size > 0 ? size : 0;
 }
 

@@ -85,9 +85,9 @@ class FrameReader {
   uint32_t FrameLimit() const { return frameLimit_; }
   int64_t FirstFrameOffset() const { return firstFrameOffset_; }
   // Bytes of sound: from the first frame (or the damaged frames in front of it) to the last
-  // frame's end as far as known: junk and an ID3v2 tag in front, tags met between frames (files
-  // joined end to end), the APE, Lyrics3 and ID3v1 tags at the end and a second stream are left
-  // out.
+  // frame's end as far as known: junk and an ID3v2 tag in front, what lies between frames and
+  // costs nothing (tags of files joined end to end, bytes inserted), the APE, Lyrics3 and ID3v1
+  // tags at the end and a second stream are left out.
   int64_t SoundSize() const;
 
   // The body of the frame read last, Header().BodyLength bytes.
@@ -129,8 +129,9 @@ class FrameReader {
   int32_t lostFrames_ = 0;
   uint32_t frameLimit_ = 0;
   int64_t smallestFrame_ = 0;   // of the frames read; 0 none yet
-  int64_t tagBytesInside_ = 0;  // of the tags met between frames, each counted once
-  int64_t tagsCountedEnd_ = -1;  // where the last gap counted for them began
+  // Bytes met between frames that cost nothing (tags, bytes inserted), each gap counted once.
+  int64_t bytesBetweenFrames_ = 0;
+  int64_t gapsCountedEnd_ = -1;  // where the last gap counted began
   // The frames read so far, each once (those behind the furthest one counted): their number,
   // their bytes, the first one's bit-rate index and whether another one has come since.
   int64_t countedEnd_ = -1;

@@ -570,6 +570,41 @@ TEST(FrameReader, FrameLimitOfConstantAndVariableBitRates) {
   }
 }
 
+// In a variable bit-rate stream the frames lost in a gap are estimated at the mean frame
+// length, never more than the gap could hold at the stream's smallest frame: an encoder's count
+// that the sound could hold only in the rate's smallest frames (a mean of 106 bytes here, where
+// no frame is shorter than 417) does not make a gap of three frames cost thirteen.
+TEST(FrameReader, LostFramesOfAVariableRateGapAreBoundedByTheSmallestFrame) {
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> HeaderFrame;
+  };
+  const Case cases[] = {
+      {"a count of 61 frames in 6468 bytes", Layer3Frame(9, "Xing", 60)},
+      {"no count: the mean of the frames read", Layer3Frame(9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Frames of 417 and 522 bytes by turns behind the header frame: 6468 bytes in all.
+    std::vector<uint8_t> bytes = c.HeaderFrame;
+    std::vector<size_t> starts;
+    for (int i = 1; i < 14; ++i) {
+      starts.push_back(bytes.size());
+      Append(bytes, Layer3Frame(i % 2 == 1 ? 9 : 10));
+    }
+    ASSERT_EQ(bytes.size(), 6468u);
+    // Frames 5 to 7 (417 + 522 + 417 bytes) written over with zeros.
+    std::fill(bytes.begin() + static_cast<ptrdiff_t>(starts[4]),
+              bytes.begin() + static_cast<ptrdiff_t>(starts[7]), 0);
+    Opened opened(bytes);
+    std::vector<int> lost;
+    while (opened.Reader.ReadFrame() == FrameRead) lost.push_back(opened.Reader.LostFrames());
+    std::vector<int> expected(11, 0);
+    expected[5] = 3;
+    EXPECT_EQ(lost, expected);
+  }
+}
+
 // Once every frame of a variable bit-rate stream without tags has been read, the sound's size
 // over their mean length is their count: each frame counts whole, its header included.
 TEST(FrameReader, MeanLengthOfEveryFrameGivesTheirCount) {
