@@ -168,8 +168,23 @@ TEST(DecodeToEnd, LostFramesComeOneAStep) {
 }
 
 // A seek in the middle of a gap's silence leaves the rest of it: from the frame reached on, the
-// run is the undamaged stream's after the same seek.
-TEST(DecodeToEnd, ASeekInsideAGapLeavesItsSilence) {
+// run is the undamaged stream's after the same seek. A new start there begins at frame 0 and
+// meets the gap afresh.
+TEST(DecodeToEnd, ASeekOrAStartInsideAGapLeavesItsSilence) {
+  {
+    Stepping run(WrittenOver());
+    while (run.Session.Step().Frame < 15) {
+    }
+    ASSERT_EQ(run.Session.Start([](const FrameHeader&) { return DecoderSettings{}; },
+                                &PcmCollector::Sink, &run.Collector),
+              FrameRead);
+    std::vector<uint32_t> frames;
+    run.Session.DecodeToEnd({}, [&](const StepResult& step, FrameRange&) {
+      frames.push_back(step.Frame);
+      return true;
+    });
+    EXPECT_EQ(frames, Numbers(0, 48));
+  }
   const auto seekAt15To40 = [](std::vector<uint8_t> bytes) {
     Stepping run(std::move(bytes));
     while (run.Session.Step().Frame < 15) {

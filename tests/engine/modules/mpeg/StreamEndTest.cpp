@@ -257,12 +257,18 @@ TEST_F(StreamEnds, RunsInsideAStreamCostOnlyTheFramesTheyCover) {
   std::vector<Run> scan;
   for (int frame = 3; frame < 50; ++frame)
     for (const size_t length : {100, 700, 1500}) scan.push_back({"zeros", 0, length, frame, 0.7});
+  // Over frames of both lengths (padded, unpadded, padded): no whole number of either length.
+  const std::vector<Run> mixedM1 = {{"zeros over 418 + 417 + 418 bytes", 0, 1253, 24, 0.0},
+                                    {"0xFF over 417 + 418 bytes", 0xFF, 835, 25, 0.0}};
+  const std::vector<Run> mixedM2 = {{"zeros over 209 + 208 + 209 bytes", 0, 626, 48, 0.0}};
   struct Stream {
     const char* name;
     const std::vector<Run>& runs;
   };
   const Stream streams[] = {
       {"damaged/m1_clean.mp3", runs},
+      {"damaged/m1_clean.mp3", mixedM1},
+      {"damaged/m2_clean.mp3", mixedM2},
       {"damaged/m2_clean.mp3", runs},
       {"layer3/m1_48k_joint.mp3", runs},
       {"vbr/v2.mp3", runs},
