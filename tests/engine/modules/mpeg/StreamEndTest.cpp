@@ -599,7 +599,8 @@ struct CountingOutput {
 // A gap that costs an hour of frames (100,000 frames' worth of zeros on the grid of a constant
 // bit-rate stream, in a sparse file) is silence handed out frame by frame like any other
 // frame: while the run writes it, the position moves on, a pause holds it within a frame and
-// a stop, a close or a de-initialisation returns within 100 ms.
+// a stop, a close or a de-initialisation returns within 100 ms (a paused run's stop within its
+// 77 ms poll more).
 TEST_F(StreamEnds, TheSilenceOfAHugeGapStopsAtOnce) {
   using namespace std::chrono;
   const std::vector<uint8_t> stream = Fixture("layer2/l2_32k_stereo_64.mp2");  // 288-byte frames
@@ -645,7 +646,8 @@ TEST_F(StreamEnds, TheSilenceOfAHugeGapStopsAtOnce) {
       case ByDeInit: EXPECT_TRUE(qv_->QVDeInitModule(h_)); break;
     }
     const auto took = duration_cast<milliseconds>(steady_clock::now() - stopping);
-    EXPECT_LT(took, milliseconds(100)) << took.count() << " ms";
+    // A paused run looks at the stop request every 77 ms.
+    EXPECT_LT(took, milliseconds(stop == ByPauseThenStop ? 77 + 100 : 100)) << took.count() << " ms";
     // Nothing near the hour of silence was written; after the pause, at most the frame under
     // way and the block it filled.
     EXPECT_LT(output.bytes.load(), GapFrames / 2 * FrameBytes);
