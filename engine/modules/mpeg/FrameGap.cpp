@@ -53,8 +53,8 @@ int64_t FrameGap::TagAt(StreamInput& input, int64_t at, int64_t to) {
   int64_t length = 0;
   if (got >= 10 && std::memcmp(head, "ID3", 3) == 0 && head[3] != 0xFF && head[4] != 0xFF &&
       (head[6] | head[7] | head[8] | head[9]) < 0x80) {
-    const int64_t size = int64_t{head[6]} << 21 | int64_t{head[7]} << 14 |
-                         int64_t{head[8]} << 7 | head[9];
+    const int64_t size =
+        int64_t{head[6]} << 21 | int64_t{head[7]} << 14 | int64_t{head[8]} << 7 | head[9];
     // A footer of ten bytes follows where the flags say so.
     length = 10 + size + ((head[5] & 0x10) != 0 ? 10 : 0);
   } else if (got >= 3 && std::memcmp(head, "TAG", 3) == 0) {
@@ -76,8 +76,8 @@ int64_t FrameGap::TagAt(StreamInput& input, int64_t at, int64_t to) {
 // digits that count its bytes up to them and "LYRICS200".
 int64_t FrameGap::Lyrics3TagAt(StreamInput& input, int64_t at, int64_t to) {
   std::string text(static_cast<size_t>(std::min(to - at, Lyrics3Reach)), '\0');
-  text.resize(static_cast<size_t>(
-      ReadAt(input, at, text.data(), static_cast<int32_t>(text.size()))));
+  text.resize(
+      static_cast<size_t>(ReadAt(input, at, text.data(), static_cast<int32_t>(text.size()))));
   const size_t end1 = text.find("LYRICSEND");
   if (end1 != std::string::npos && end1 <= 11 + 5100) return static_cast<int64_t>(end1) + 9;
   for (size_t mark = text.find("LYRICS200"); mark != std::string::npos;

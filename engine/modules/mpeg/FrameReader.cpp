@@ -350,7 +350,8 @@ FrameStatus FrameReader::ReadNextFrame(BitCursor& cursor) {
   if (smallestFrame_ == 0 || header_.FrameLength() < smallestFrame_)
     smallestFrame_ = header_.FrameLength();
   int32_t lost = 0;
-  if (expectedStart_ >= 0 && frameStart > expectedStart_) lost = LostInGap(expectedStart_, frameStart);
+  if (expectedStart_ >= 0 && frameStart > expectedStart_)
+    lost = LostInGap(expectedStart_, frameStart);
   lostFrames_ = pendingLost_ + lost;
   pendingLost_ = 0;
 

@@ -128,7 +128,7 @@ class FrameReader {
   int32_t pendingLost_ = 0;     // reported with the next frame read
   int32_t lostFrames_ = 0;
   uint32_t frameLimit_ = 0;
-  int64_t smallestFrame_ = 0;   // of the frames read; 0 none yet
+  int64_t smallestFrame_ = 0;  // of the frames read; 0 none yet
   // Bytes met between frames that cost nothing (tags, bytes inserted), each gap counted once.
   int64_t bytesBetweenFrames_ = 0;
   int64_t gapsCountedEnd_ = -1;  // where the last gap counted began

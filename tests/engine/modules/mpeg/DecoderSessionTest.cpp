@@ -206,5 +206,6 @@ TEST(DecodeToEnd, ASeekOrAStartInsideAGapLeavesItsSilence) {
   // The first frame behind the seek still carries the synthesis history from before it.
   const size_t settled = damaged.second.size() - 7 * kFrameSamples;
   EXPECT_TRUE(std::equal(damaged.second.begin() + static_cast<ptrdiff_t>(settled),
-                         damaged.second.end(), clean.second.begin() + static_cast<ptrdiff_t>(settled)));
+                         damaged.second.end(),
+                         clean.second.begin() + static_cast<ptrdiff_t>(settled)));
 }

@@ -64,8 +64,8 @@ std::vector<Hostile> HostileInputs() {
     std::vector<uint8_t> bytes = XingFrame(0xFFFFFFFFu);
     for (int i = 0; i < 6; ++i)
       bytes = Joined({bytes, Layer3(1 + i % 2), std::vector<uint8_t>(60 + 50 * i, 0xFF)});
-    inputs.push_back({"a count of four billion frames and many gaps",
-                      Joined({bytes, Layer3(1), Layer3(2)})});
+    inputs.push_back(
+        {"a count of four billion frames and many gaps", Joined({bytes, Layer3(1), Layer3(2)})});
   }
   // The smallest frames there are, around a gap of 1536 bytes on their grid: 48 lost frames.
   // MPEG-2 Layer II at 8 kbit/s and 24000 Hz: 48 bytes, 1152 samples.

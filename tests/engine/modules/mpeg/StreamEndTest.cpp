@@ -81,7 +81,8 @@ std::vector<uint8_t> Lyrics3v1Tag() { return Text("LYRICSBEGIN[00:01]Some words 
 // anything (frame syncs included), with a footer where asked.
 std::vector<uint8_t> LargeId3v2Tag(size_t size, bool footer = false) {
   std::vector<uint8_t> tag = {'I', 'D', '3', 4, 0, static_cast<uint8_t>(footer ? 0x10 : 0)};
-  for (const int shift : {21, 14, 7, 0}) tag.push_back(static_cast<uint8_t>((size >> shift) & 0x7F));
+  for (const int shift : {21, 14, 7, 0})
+    tag.push_back(static_cast<uint8_t>((size >> shift) & 0x7F));
   std::vector<uint8_t> body = RandomBytes(static_cast<uint32_t>(size), size);
   for (size_t i = 0; i + 3 < body.size(); i += 997) {
     body[i] = 0xFF;
@@ -352,8 +353,9 @@ TEST_F(StreamEnds, TagsBetweenJoinedFilesCostNothing) {
         << " frames";
     EXPECT_TRUE(std::equal(a.samples.begin(), a.samples.end(), run.samples.begin()));
     const size_t headerFrame = 1152 * 2;
-    EXPECT_TRUE(std::equal(b.samples.begin() + headerFrame, b.samples.end(),
-                           run.samples.begin() + static_cast<ptrdiff_t>(a.samples.size() + headerFrame)));
+    EXPECT_TRUE(
+        std::equal(b.samples.begin() + headerFrame, b.samples.end(),
+                   run.samples.begin() + static_cast<ptrdiff_t>(a.samples.size() + headerFrame)));
     EXPECT_NEAR(run.size, a.size + b.size, 1);
   }
 }
@@ -384,8 +386,8 @@ TEST_F(StreamEnds, TagsBetweenFramesCostNothing) {
     const auto at = static_cast<ptrdiff_t>(walk.starts[10]);
     for (const auto& [what, bytes] : tags) {
       SCOPED_TRACE(what);
-      const Conversion run = Convert(Joined({{stream.begin(), stream.begin() + at}, bytes,
-                                             {stream.begin() + at, stream.end()}}));
+      const Conversion run = Convert(Joined(
+          {{stream.begin(), stream.begin() + at}, bytes, {stream.begin() + at, stream.end()}}));
       EXPECT_EQ(run.code, 0);
       EXPECT_TRUE(run.samples == clean.samples)
           << run.samples.size() << " samples instead of " << clean.samples.size();
@@ -429,7 +431,8 @@ TEST_F(StreamEnds, BytesInsertedBetweenFramesCostNothing) {
       const auto at = static_cast<ptrdiff_t>(walk.starts[frame]);
       for (const Insert& insert : inserts) {
         SCOPED_TRACE(testing::Message() << insert.name << " in front of frame " << frame);
-        const Conversion run = Convert(Joined({{stream.begin(), stream.begin() + at}, insert.bytes,
+        const Conversion run = Convert(Joined({{stream.begin(), stream.begin() + at},
+                                               insert.bytes,
                                                {stream.begin() + at, stream.end()}}));
         EXPECT_EQ(run.code, 0);
         EXPECT_TRUE(run.samples == clean.samples)
@@ -647,7 +650,8 @@ TEST_F(StreamEnds, TheSilenceOfAHugeGapStopsAtOnce) {
     }
     const auto took = duration_cast<milliseconds>(steady_clock::now() - stopping);
     // A paused run looks at the stop request every 77 ms.
-    EXPECT_LT(took, milliseconds(stop == ByPauseThenStop ? 77 + 100 : 100)) << took.count() << " ms";
+    EXPECT_LT(took, milliseconds(stop == ByPauseThenStop ? 77 + 100 : 100))
+        << took.count() << " ms";
     // Nothing near the hour of silence was written; after the pause, at most the frame under
     // way and the block it filled.
     EXPECT_LT(output.bytes.load(), GapFrames / 2 * FrameBytes);
