@@ -112,11 +112,7 @@ TEST_F(HostileStreams, EachConversionEndsByItselfWithBoundedOutput) {
     output.Install(*qv_, h_);
     ASSERT_TRUE(qv_->QVSetInputName(h_, path.c_str()));
     ASSERT_TRUE(qv_->QVOpen(h_));
-    if (!qv_->QVInitStream(h_)) {
-      // Refused at once is an end too.
-      EXPECT_TRUE(qv_->QVClose(h_));
-      continue;
-    }
+    ASSERT_TRUE(qv_->QVInitStream(h_));
     const int32_t size = qv_->QVGetSize(h_);
     EXPECT_GE(size, 0);
     const auto start = steady_clock::now();
@@ -143,10 +139,7 @@ TEST_F(HostileStreams, AStopReturnsAtOnce) {
       ASSERT_TRUE(qv_->QVSetOutputName(h_, wav.c_str()));
       ASSERT_TRUE(qv_->QVSetInputName(h_, path.c_str()));
       ASSERT_TRUE(qv_->QVOpen(h_));
-      if (!qv_->QVInitStream(h_)) {
-        EXPECT_TRUE(qv_->QVClose(h_));
-        continue;
-      }
+      ASSERT_TRUE(qv_->QVInitStream(h_));
       ASSERT_TRUE(qv_->QVPlay(h_));
       // A block of the output is 16384 bytes behind the 44-byte header; a run that writes
       // fewer is stopped once it has ended (QVStop takes a finished run too).
