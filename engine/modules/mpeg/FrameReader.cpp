@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/modules/common/ModuleFailure.h"
+#include "engine/modules/mpeg/FrameGap.h"
 #include "engine/modules/mpeg/FrameTables.h"
 #include "engine/modules/mpeg/Layer2Tables.h"
 
@@ -75,6 +76,9 @@ void FrameReader::Reset() {
   pendingLost_ = 0;
   lostFrames_ = 0;
   frameLimit_ = 0;
+  smallestFrame_ = 0;
+  bytesBetweenFrames_ = 0;
+  gapsCountedEnd_ = -1;
   countedEnd_ = -1;
   framesCounted_ = 0;
   bytesCounted_ = 0;
@@ -341,14 +345,11 @@ FrameStatus FrameReader::ReadNextFrame(BitCursor& cursor) {
   const int32_t body = header_.BodyLength;
   const int64_t frameStart = input_.Position() - 4;
   frameStart_ = frameStart;
+  if (smallestFrame_ == 0 || header_.FrameLength() < smallestFrame_)
+    smallestFrame_ = header_.FrameLength();
   int32_t lost = 0;
-  if (expectedStart_ >= 0 && frameStart > expectedStart_) {
-    // A lost header takes its frame's length with it: the frames lost are counted in the
-    // stream's mean frame length (in a variable bit-rate stream the frame found behind them
-    // may be several times longer or shorter than they were).
-    lost = static_cast<int32_t>(
-        static_cast<double>(frameStart - expectedStart_) / MeanFrameLength() + 0.5);
-  }
+  if (expectedStart_ >= 0 && frameStart > expectedStart_)
+    lost = LostInGap(expectedStart_, frameStart);
   lostFrames_ = pendingLost_ + lost;
   pendingLost_ = 0;
 
@@ -363,14 +364,51 @@ FrameStatus FrameReader::ReadNextFrame(BitCursor& cursor) {
 
   cursor.Start(target, body_ + MaxBodyLength);
 
-  if (frameStart == firstFrameOffset_)
-    encoderFrames_ = encoderHeader_.Parse(header_, body_) ? encoderHeader_.Frames() + 1 : 0;
+  if (frameStart == firstFrameOffset_) {
+    // A count that the sound could not hold even at the smallest frame of the rate is no count.
+    const bool parsed = encoderHeader_.Parse(header_, body_);
+    const int64_t most = FrameGap::MostFrames(SoundSize(), SmallestFrameOfRate());
+    encoderFrames_ = parsed && encoderHeader_.Frames() < most ? encoderHeader_.Frames() + 1 : 0;
+  }
   CountFrame(frameStart);
   const uint32_t number = nextNumber_ + static_cast<uint32_t>(lostFrames_);
   nextNumber_ = number + 1;
   index_->Add({number, previousWord_, frameStart});
   ComputeFrameLimit();
   return FrameRead;
+}
+
+// The frames lost between where a frame should have begun and where one was found. Tags there
+// cost nothing; the rest costs the frames it covers. Bytes that cost nothing (tags, bytes
+// inserted off the grid) are no part of the sound's size. The input stands just after the
+// found frame's header, and does so again on return.
+int32_t FrameReader::LostInGap(int64_t from, int64_t to) {
+  const int64_t tags = FrameGap::TagBytes(input_, from, to);
+  if (!input_.Seek(to + 4, 0)) RaiseModuleFailure(qvInputFailure);
+  const int64_t rest = to - from - tags;
+  const bool constantRate =
+      !variableRate_ && static_cast<int32_t>(BitRateIndexOf(previousWord_)) == countedBitRate_;
+  int32_t lost = 0;
+  if (rest > 0 && !constantRate) {
+    lost = FrameGap::LostAtMeanLength(rest, MeanFrameLength(), smallestFrame_);
+  } else if (rest > 0) {
+    FrameGrid grid;
+    grid.Unpadded = static_cast<int64_t>(FrameBytes(previousWord_ & ~(1u << 9)));
+    grid.Slot = header_.Layer == 1 ? 4 : 1;
+    grid.Mean = FrameBytes(previousWord_, true);
+    lost = FrameGap::LostOnGrid(rest, grid);
+  }
+  const int64_t noSound = tags + (constantRate && lost == 0 ? rest : 0);
+  if (noSound > 0 && from > gapsCountedEnd_) {
+    gapsCountedEnd_ = from;
+    bytesBetweenFrames_ += noSound;
+  }
+  return lost;
+}
+
+// The shortest frame the stream's version, layer and sampling rate allow.
+int64_t FrameReader::SmallestFrameOfRate() const {
+  return static_cast<int64_t>(FrameBytes((firstWord_ & ~0xF200u) | (1u << 12)));
 }
 
 // From the frame read last; a stream holds at least the frame that was read.
@@ -382,6 +420,8 @@ void FrameReader::ComputeFrameLimit() {
     limit = encoderFrames_;
   else
     limit = SoundSize() * framesCounted_ / bytesCounted_;
+  // Never fewer than the frames read.
+  if (limit < framesCounted_) limit = framesCounted_;
   if (limit < 1) limit = 1;
   frameLimit_ = limit > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(limit);
 }
@@ -434,7 +474,7 @@ int64_t FrameReader::SoundEnd() const {
 }
 
 int64_t FrameReader::SoundSize() const {
-  const int64_t size = SoundEnd() - soundBegin_;
+  const int64_t size = SoundEnd() - soundBegin_ - bytesBetweenFrames_;
   return size > 0 ? size : 0;
 }
 

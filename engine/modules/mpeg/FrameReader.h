@@ -70,7 +70,8 @@ class FrameReader {
   static constexpr int64_t SurveyBytes = 1 << 20;
 
   // How many frames of the stream were lost in front of the frame read last (a damaged header,
-  // damaged bytes): the distance from where it should have begun, in its frame lengths.
+  // damaged bytes): what the bytes between where it should have begun and where it was found
+  // cost (FrameGap); tags there cost nothing.
   int32_t LostFrames() const { return lostFrames_; }
 
   // Back to the first frame (past any ID3v2 tag), or to the start before one was found.
@@ -88,12 +89,14 @@ class FrameReader {
   FrameHeader& Header() { return header_; }
   // The number of frames in the input. A constant bit rate: the sound's size over one more
   // than the length of the frame read last without padding. A variable one: the frame count
-  // of the encoder's header frame ("Xing", "Info" or "VBRI"), else the sound's size over the
-  // mean length of the frames read so far.
+  // of the encoder's header frame ("Xing", "Info" or "VBRI") where the sound could hold it,
+  // else the sound's size over the mean length of the frames read so far. Never fewer than the
+  // frames read.
   uint32_t FrameLimit() const { return frameLimit_; }
   int64_t FirstFrameOffset() const { return firstFrameOffset_; }
   // Bytes of sound: from the first frame (or the damaged frames in front of it) to the last
-  // frame's end as far as known: junk and an ID3v2 tag in front, the APE, Lyrics3 and ID3v1
+  // frame's end as far as known: junk and an ID3v2 tag in front, what lies between frames and
+  // costs nothing (tags of files joined end to end, bytes inserted), the APE, Lyrics3 and ID3v1
   // tags at the end and a second stream are left out.
   int64_t SoundSize() const;
 
@@ -111,6 +114,8 @@ class FrameReader {
   FrameStatus FindLostSync(uint32_t& word);
   bool FollowedByFrameStart(uint32_t word);
   int64_t SoundEnd() const;
+  int32_t LostInGap(int64_t from, int64_t to);
+  int64_t SmallestFrameOfRate() const;
   void CountFrame(int64_t start);
   double MeanFrameLength() const;
   bool WalkTo(uint32_t n, SeekPlan& plan);
@@ -134,6 +139,10 @@ class FrameReader {
   int32_t pendingLost_ = 0;     // reported with the next frame read
   int32_t lostFrames_ = 0;
   uint32_t frameLimit_ = 0;
+  int64_t smallestFrame_ = 0;  // of the frames read; 0 none yet
+  // Bytes met between frames that cost nothing (tags, bytes inserted), each gap counted once.
+  int64_t bytesBetweenFrames_ = 0;
+  int64_t gapsCountedEnd_ = -1;  // where the last gap counted began
   // The frames read so far, each once (those behind the furthest one counted): their number,
   // their bytes, the first one's bit-rate index and whether another one has come since.
   int64_t countedEnd_ = -1;

@@ -22,7 +22,7 @@ struct FrameRange {
 };
 
 enum class StepOutcome {
-  Decoded,     // a frame was read and decoded
+  Decoded,     // a frame was read and decoded, or a lost one given as silence
   Skipped,     // a frame before the start was read, not decoded
   NoFrame,     // nothing found this time; read again
   Refused,     // a header refused (code 5 for the host); read again
@@ -32,8 +32,8 @@ enum class StepOutcome {
 
 struct StepResult {
   StepOutcome Outcome = StepOutcome::NoFrame;
-  // When a frame was read (Decoded, Skipped, PastEnd): its number, counting the frames lost in
-  // front of it, its header and the frame limit as it gave them.
+  // When a frame was handed out (Decoded, Skipped, PastEnd): its number (lost frames are
+  // numbered too), the header of the frame read last and the frame limit as it gave them.
   uint32_t Frame = 0;
   FrameHeader Header;
   uint32_t FrameLimit = 0;

@@ -40,12 +40,6 @@ void MpegDecoder::Restart() {
 void MpegDecoder::DecodeFrame(MpegStream& stream, PcmBlock& pcm) {
   if (!decoderReady_ || pcm.Data() == nullptr) return;
   const FrameHeader& header = stream.Header();
-  // Frames lost in front of this one keep their place as silence; the bit reservoir from
-  // before the gap is no longer the stream's.
-  if (stream.LostFrames() > 0) {
-    ForgetReservoir();
-    DecodeSilence(header, stream.LostFrames(), pcm);
-  }
   BitCursor& bits = stream.Cursor();
   int count = 0;
   switch (header.Layer) {
@@ -67,23 +61,20 @@ void MpegDecoder::DecodeFrame(MpegStream& stream, PcmBlock& pcm) {
 }
 
 void MpegDecoder::SkipFrame(const MpegStream& stream) {
-  if (stream.LostFrames() > 0) ForgetReservoir();
   const FrameHeader& header = stream.Header();
   if (header.Layer == 3) SkipLayer3Frame(*layer3_, header, stream.Body());
 }
 
-void MpegDecoder::DecodeSilence(const FrameHeader& header, int32_t frames, PcmBlock& pcm) {
-  const bool stereo = header.Channels == 2;
-  for (int32_t frame = 0; frame < frames; ++frame) {
-    int count;
-    if (header.Layer == 3) {
-      count = SilentLayer3Frame(*layer3_, header, *slots_);
-    } else {
-      count = header.SlotsPerFrame();
-      std::memset(slots_->Samples, 0, sizeof slots_->Samples);
-    }
-    SynthesizeSlots(count, stereo, pcm);
+void MpegDecoder::DecodeLostFrame(const FrameHeader& header, PcmBlock& pcm) {
+  if (!decoderReady_ || pcm.Data() == nullptr) return;
+  int count;
+  if (header.Layer == 3) {
+    count = SilentLayer3Frame(*layer3_, header, *slots_);
+  } else {
+    count = header.SlotsPerFrame();
+    std::memset(slots_->Samples, 0, sizeof slots_->Samples);
   }
+  SynthesizeSlots(count, header.Channels == 2, pcm);
 }
 
 void MpegDecoder::SynthesizeSlots(int count, bool stereo, PcmBlock& pcm) {

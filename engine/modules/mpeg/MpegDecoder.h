@@ -40,9 +40,11 @@ class MpegDecoder {
   // The level of the last set-up: 0 full rate, 1 half rate.
   int32_t DownsampleLevel() const { return downsampleLevel_; }
 
-  // Decodes the frame `stream` read last into `pcm`, after silence in place of the frames
-  // lost in front of it.
+  // Decodes the frame `stream` read last into `pcm`.
   void DecodeFrame(MpegStream& stream, PcmBlock& pcm);
+  // Silence in place of one lost frame of the stream whose header is given, through the
+  // synthesis, so that the samples behind it keep their place.
+  void DecodeLostFrame(const FrameHeader& header, PcmBlock& pcm);
   // A frame read but not decoded: Layer III keeps its main data for the frames after it.
   void SkipFrame(const MpegStream& stream);
   // The input was positioned: Layer III main data from before that point are not used.
@@ -56,8 +58,6 @@ class MpegDecoder {
   const DecoderKernels& Kernels() const { return kernels_; }
 
  private:
-  // Silence of `frames` frames of the stream's layer, through the synthesis.
-  void DecodeSilence(const FrameHeader& header, int32_t frames, PcmBlock& pcm);
   // Synthesises both channels of `count` slots (the left one alone for one channel).
   void SynthesizeSlots(int count, bool stereo, PcmBlock& pcm);
 

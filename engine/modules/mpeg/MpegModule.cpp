@@ -46,10 +46,11 @@ InputSource SourceOf(const InputSettings& input) {
       input.GetSizeCallback, input.SeekCallback,           input.ReadCallback, input.InputUser};
 }
 
+// A time the answer cannot hold is the longest it can: -1 would say the call failed.
 int32_t Milliseconds(uint32_t frames, double frameDuration) {
   const double ms = frames * frameDuration;
-  if (ms >= 4294967295.0) return -1;
-  return static_cast<int32_t>(static_cast<uint32_t>(ms));
+  if (ms >= 2147483647.0) return 2147483647;
+  return static_cast<int32_t>(ms);
 }
 
 }  // namespace

@@ -40,19 +40,45 @@ class MpegStream {
   // Reads on through the start of the stream without decoding, for the frame limit.
   void SurveyFrames() { reader_.SurveyFrames(FrameReader::SurveyBytes); }
   // Back to the first frame (past any ID3v2 tag), or to the start before one was found.
-  bool Rewind() { return reader_.Rewind(); }
+  bool Rewind() {
+    DropWaitingFrame();
+    return reader_.Rewind();
+  }
   // Where a seek to frame n lands and where reading starts for it; false when the sound ends
   // before frame n (or the input fails), and the input stays where it was.
   bool PlanSeek(uint32_t n, SeekPlan& plan) { return reader_.PlanSeek(n, plan); }
   // The next frame read is the one given, under its number.
   bool StartAt(const IndexedFrame& frame, bool fromStart) {
-    return reader_.StartAt(frame, fromStart);
+    if (!reader_.StartAt(frame, fromStart)) return false;
+    DropWaitingFrame();
+    return true;
+  }
+
+  // The frames lost in front of the frame read last are handed out one a step, as silence, and
+  // the frame waits behind them: so a run writes at most a frame's worth of samples between
+  // two looks at its requests, however many frames a gap cost.
+  // Makes the frame read last wait behind its lost frames.
+  void HoldFrame() {
+    silentAhead_ = reader_.LostFrames();
+    frameWaiting_ = true;
+  }
+  // Whether a frame read waits to be handed out (behind its lost frames, if any are left).
+  bool FrameWaiting() const { return frameWaiting_; }
+  // Hands out the next frame: true a lost one (silence), false the frame that waited.
+  bool TakeLostFrame() {
+    if (silentAhead_ > 0) {
+      --silentAhead_;
+      return true;
+    }
+    frameWaiting_ = false;
+    return false;
   }
 
   const FrameHeader& Header() const { return reader_.Header(); }
   // A run starts with no header change pending.
   void ClearHeaderChanged() { reader_.Header().HeaderChanged = false; }
   uint32_t FrameLimit() const { return reader_.FrameLimit(); }
+  // Frames lost in front of the frame read last.
   int32_t LostFrames() const { return reader_.LostFrames(); }
   int64_t FirstFrameOffset() const { return reader_.FirstFrameOffset(); }
   BitCursor& Cursor() { return cursor_; }
@@ -65,12 +91,19 @@ class MpegStream {
   void SetFrameCounter(uint32_t frame) { frameCounter_.store(frame); }
 
  private:
+  void DropWaitingFrame() {
+    silentAhead_ = 0;
+    frameWaiting_ = false;
+  }
+
   StreamInput input_;
   FrameReader reader_{input_};
   BitCursor cursor_;
   std::mutex lock_;
   // Read by the host's position queries while the decode thread counts.
   std::atomic<uint32_t> frameCounter_{0};
+  int32_t silentAhead_ = 0;  // lost frames still to hand out in front of the waiting frame
+  bool frameWaiting_ = false;
 };
 
 }  // namespace mpeg

@@ -120,3 +120,92 @@ TEST(DecodeToEnd, GoesOnPastARefusedHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+// 192 kbit/s Layer II at 32 kHz: 49 frames of 864 bytes, no padding. Frames 10 to 29 written
+// over with zeros.
+constexpr int kFrameBytes = 864;
+constexpr int kFrameSamples = 1152 * 2;
+
+std::vector<uint8_t> WrittenOver() {
+  std::vector<uint8_t> bytes = ReadBytes(VectorPath("l2-fl10.bit"));
+  EXPECT_EQ(bytes.size(), 49u * kFrameBytes);
+  std::fill(bytes.begin() + 10 * kFrameBytes, bytes.begin() + 30 * kFrameBytes, 0);
+  return bytes;
+}
+
+struct Stepping {
+  MemoryStream Memory;
+  MpegStream Stream;
+  MpegDecoder Decoder;
+  PcmBlock Pcm;
+  DecoderSession Session{Stream, Decoder, Pcm};
+  PcmCollector Collector;
+  explicit Stepping(std::vector<uint8_t> bytes) {
+    Memory.Bytes = std::move(bytes);
+    EXPECT_EQ(Session.Open(Memory.Source(), {}, &PcmCollector::Sink, &Collector), FrameRead);
+  }
+  // Samples made so far, the block's rest included.
+  size_t Samples() const { return Collector.Samples.size() + static_cast<size_t>(Pcm.PcmFill) / 2; }
+};
+
+}  // namespace
+
+// The frames lost in a gap come one a step, each a frame's worth of silence numbered in turn,
+// so that whoever steps looks at its requests between any two of them.
+TEST(DecodeToEnd, LostFramesComeOneAStep) {
+  Stepping run(WrittenOver());
+  for (uint32_t frame = 0; frame < 49; ++frame) {
+    SCOPED_TRACE(frame);
+    const size_t before = run.Samples();
+    const StepResult step = run.Session.Step();
+    ASSERT_EQ(step.Outcome, StepOutcome::Decoded);
+    EXPECT_EQ(step.Frame, frame);
+    EXPECT_EQ(run.Samples() - before, static_cast<size_t>(kFrameSamples));
+  }
+  EXPECT_EQ(run.Session.Step().Outcome, StepOutcome::EndOfInput);
+}
+
+// A seek in the middle of a gap's silence leaves the rest of it: from the frame reached on, the
+// run is the undamaged stream's after the same seek. A new start there begins at frame 0 and
+// meets the gap afresh.
+TEST(DecodeToEnd, ASeekOrAStartInsideAGapLeavesItsSilence) {
+  {
+    Stepping run(WrittenOver());
+    while (run.Session.Step().Frame < 15) {
+    }
+    ASSERT_EQ(run.Session.Start([](const FrameHeader&) { return DecoderSettings{}; },
+                                &PcmCollector::Sink, &run.Collector),
+              FrameRead);
+    std::vector<uint32_t> frames;
+    run.Session.DecodeToEnd({}, [&](const StepResult& step, FrameRange&) {
+      frames.push_back(step.Frame);
+      return true;
+    });
+    EXPECT_EQ(frames, Numbers(0, 48));
+  }
+  const auto seekAt15To40 = [](std::vector<uint8_t> bytes) {
+    Stepping run(std::move(bytes));
+    while (run.Session.Step().Frame < 15) {
+    }
+    EXPECT_TRUE(run.Session.SeekToFrame(40));
+    Decoded tail;
+    tail.End = run.Session.DecodeToEnd({}, [&](const StepResult& step, FrameRange&) {
+      tail.Frames.push_back(step.Frame);
+      return true;
+    });
+    run.Pcm.Flush();
+    std::vector<int16_t> samples = std::move(run.Collector.Samples);
+    return std::make_pair(tail.Frames, samples);
+  };
+  const auto clean = seekAt15To40(ReadBytes(VectorPath("l2-fl10.bit")));
+  const auto damaged = seekAt15To40(WrittenOver());
+  EXPECT_EQ(damaged.first, Numbers(40, 48));
+  ASSERT_EQ(damaged.second.size(), clean.second.size());
+  // The first frame behind the seek still carries the synthesis history from before it.
+  const size_t settled = damaged.second.size() - 7 * kFrameSamples;
+  EXPECT_TRUE(std::equal(damaged.second.begin() + static_cast<ptrdiff_t>(settled),
+                         damaged.second.end(),
+                         clean.second.begin() + static_cast<ptrdiff_t>(settled)));
+}

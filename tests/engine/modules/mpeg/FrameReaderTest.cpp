@@ -518,8 +518,9 @@ std::vector<uint8_t> Layer3Frame(int bitRateIndex, const char* tag = nullptr, ui
 
 // The frame limit after each frame read: at a constant bit rate the sound's size over one more
 // than the frame's length without padding (an ID3v1 tag is no part of that size); once the bit
-// rate varies, the frame count of the encoder's header frame with the header frame itself,
-// else the sound's size over the mean length of the frames read so far.
+// rate varies, the frame count of the encoder's header frame with the header frame itself where
+// the sound could hold that many frames, else the sound's size over the mean length of the
+// frames read so far. Never fewer than the frames read.
 TEST(FrameReader, FrameLimitOfConstantAndVariableBitRates) {
   std::vector<uint8_t> fast = HeaderBytes(3, 2, 14, 0);  // 384 kbit/s: a 1253-byte frame
   fast.resize(384 * 144000 / 44100, 0);
@@ -529,9 +530,11 @@ TEST(FrameReader, FrameLimitOfConstantAndVariableBitRates) {
     std::vector<uint8_t> Bytes;
     std::vector<uint32_t> Limits;
   };
+  std::vector<uint32_t> tenFrames(10, 1040 / 105);
+  tenFrames.back() = 10;
   const Case cases[] = {
-      {"constant", Frames(10), std::vector<uint32_t>(10, 1040 / 105)},
-      {"constant, ID3v1 tag", WithTag(Frames(10), "t"), std::vector<uint32_t>(10, 1040 / 105)},
+      {"constant", Frames(10), tenFrames},
+      {"constant, ID3v1 tag", WithTag(Frames(10), "t"), tenFrames},
       // 3 x 104 + 1253 + 104 = 1669 bytes.
       {"variable", Joined({Frames(3), fast, slow}), {1669 / 105, 1669 / 105, 1669 / 105, 4, 5}},
       {"variable, ID3v1 tag",
@@ -539,17 +542,24 @@ TEST(FrameReader, FrameLimitOfConstantAndVariableBitRates) {
        {1669 / 105, 1669 / 105, 1669 / 105, 4, 5}},
       // A header frame of 417 bytes and frames of 208, 208 and 522 bytes: 1355 bytes.
       {"variable, Xing count",
-       Joined({Layer3Frame(9, "Xing", 99), Layer3Frame(5), Layer3Frame(5), Layer3Frame(10)}),
-       {1355 / 418, 100, 100, 100}},
+       Joined({Layer3Frame(9, "Xing", 11), Layer3Frame(5), Layer3Frame(5), Layer3Frame(10)}),
+       {1355 / 418, 12, 12, 12}},
       {"variable, VBRI count",
-       Joined({Layer3Frame(9, "VBRI", 99), Layer3Frame(5), Layer3Frame(5), Layer3Frame(10)}),
-       {1355 / 418, 100, 100, 100}},
+       Joined({Layer3Frame(9, "VBRI", 11), Layer3Frame(5), Layer3Frame(5), Layer3Frame(10)}),
+       {1355 / 418, 12, 12, 12}},
+      // 1355 bytes hold at most 13 frames of the smallest (104 bytes): a larger count is none.
+      {"variable, a count the sound cannot hold",
+       Joined({Layer3Frame(9, "Xing", 13), Layer3Frame(5), Layer3Frame(5), Layer3Frame(10)}),
+       {1355 / 418, 1355 * 2 / 625, 1355 * 3 / 833, 4}},
+      {"variable, the most the sound can hold",
+       Joined({Layer3Frame(9, "Xing", 12), Layer3Frame(5), Layer3Frame(5), Layer3Frame(10)}),
+       {1355 / 418, 13, 13, 13}},
       {"variable, Xing without a count",
        Joined({Layer3Frame(9, "Xing", 99, 0), Layer3Frame(5), Layer3Frame(5), Layer3Frame(10)}),
        {1355 / 418, 1355 * 2 / 625, 1355 * 3 / 833, 4}},
       {"constant, Info count",
        Joined({Layer3Frame(9, "Info", 99), Layer3Frame(9), Layer3Frame(9)}),
-       {1251 / 418, 1251 / 418, 1251 / 418}},
+       {1251 / 418, 1251 / 418, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -557,6 +567,41 @@ TEST(FrameReader, FrameLimitOfConstantAndVariableBitRates) {
     std::vector<uint32_t> limits;
     while (opened.Reader.ReadFrame() == FrameRead) limits.push_back(opened.Reader.FrameLimit());
     EXPECT_EQ(limits, c.Limits);
+  }
+}
+
+// In a variable bit-rate stream the frames lost in a gap are estimated at the mean frame
+// length, never more than the gap could hold at the stream's smallest frame: an encoder's count
+// that the sound could hold only in the rate's smallest frames (a mean of 106 bytes here, where
+// no frame is shorter than 417) does not make a gap of three frames cost thirteen.
+TEST(FrameReader, LostFramesOfAVariableRateGapAreBoundedByTheSmallestFrame) {
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> HeaderFrame;
+  };
+  const Case cases[] = {
+      {"a count of 61 frames in 6468 bytes", Layer3Frame(9, "Xing", 60)},
+      {"no count: the mean of the frames read", Layer3Frame(9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Frames of 417 and 522 bytes by turns behind the header frame: 6468 bytes in all.
+    std::vector<uint8_t> bytes = c.HeaderFrame;
+    std::vector<size_t> starts;
+    for (int i = 1; i < 14; ++i) {
+      starts.push_back(bytes.size());
+      Append(bytes, Layer3Frame(i % 2 == 1 ? 9 : 10));
+    }
+    ASSERT_EQ(bytes.size(), 6468u);
+    // Frames 5 to 7 (417 + 522 + 417 bytes) written over with zeros.
+    std::fill(bytes.begin() + static_cast<ptrdiff_t>(starts[4]),
+              bytes.begin() + static_cast<ptrdiff_t>(starts[7]), 0);
+    Opened opened(bytes);
+    std::vector<int> lost;
+    while (opened.Reader.ReadFrame() == FrameRead) lost.push_back(opened.Reader.LostFrames());
+    std::vector<int> expected(11, 0);
+    expected[5] = 3;
+    EXPECT_EQ(lost, expected);
   }
 }
 

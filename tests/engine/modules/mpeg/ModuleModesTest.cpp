@@ -303,14 +303,18 @@ TEST_F(ModuleModes, StreamInformationAndSize) {
   EXPECT_EQ(info.Field2, 2);
   EXPECT_EQ(info.Field3, layout.firstFrameLength * layout.rate / 144);
   EXPECT_EQ(info.Field4, 32000);
-  // The size: the frame limit (length / (frame length + 1)) times 36 ms.
-  const uint32_t frameLimit = static_cast<uint32_t>(bytes.size()) / (layout.firstFrameLength + 1);
-  EXPECT_EQ(qv_->QVGetSize(h_), static_cast<int32_t>(frameLimit * 36));
+  // The size: the frame limit times 36 ms. The length over one more than the frame length
+  // says a frame less than the stream holds; preparing the stream read every frame of it, and
+  // the limit is never below the frames read.
+  ASSERT_EQ(static_cast<uint32_t>(bytes.size()) / (layout.firstFrameLength + 1),
+            static_cast<uint32_t>(layout.frames - 1));
+  EXPECT_EQ(qv_->QVGetSize(h_), layout.frames * 36);
   EXPECT_TRUE(qv_->QVCanSetPos(h_));
 }
 
 // The time base: samples per frame by layer and version over the rate of the rate index; the
-// size is the frame limit (length / (body length - padding + 5)) in whole milliseconds.
+// size is the frame limit in whole milliseconds: length / (body length - padding + 5), which is
+// a frame short here, raised to the frames that preparing the stream read (all of them).
 TEST_F(ModuleModes, SizeFollowsTheFrameDurationOfEachLayer) {
   struct Case {
     const char* stream;
@@ -319,13 +323,15 @@ TEST_F(ModuleModes, SizeFollowsTheFrameDurationOfEachLayer) {
     int32_t size;
   };
   const Case cases[] = {
-      // Layer I, 384 kbit/s, 44100 Hz, first frame padded: body 416, 20480 / 420 = 48 frames
-      // of 8.7074 ms.
-      {"l1-fl2.bit", 1, 44100, 417},
-      // MPEG-1 Layer III, 64 kbit/s, 44100 Hz: 208 bytes, 24659 / 209 = 117 frames of 26.12 ms.
-      {"l3-si.bit", 3, 44100, 3056},
-      // MPEG-2 Layer III, 128 kbit/s, 24000 Hz: 384 bytes, 81408 / 385 = 211 frames of 24 ms.
-      {"M2L3_compl24.bit", 3, 24000, 5064},
+      // Layer I, 384 kbit/s, 44100 Hz, first frame padded: body 416, 20480 / 420 = 48, but
+      // 49 frames of 8.7074 ms.
+      {"l1-fl2.bit", 1, 44100, 426},
+      // MPEG-1 Layer III, 64 kbit/s, 44100 Hz: 208 bytes, 24659 / 209 = 117, but 118 frames of
+      // 26.12 ms.
+      {"l3-si.bit", 3, 44100, 3082},
+      // MPEG-2 Layer III, 128 kbit/s, 24000 Hz: 384 bytes, 81408 / 385 = 211, but 212 frames of
+      // 24 ms.
+      {"M2L3_compl24.bit", 3, 24000, 5088},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stream);

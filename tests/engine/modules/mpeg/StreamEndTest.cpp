@@ -1,8 +1,10 @@
 // Where a stream ends, converted as a host converts it: bytes behind the last frame that hold no
 // frame end the run with no code and every sample; runs of such bytes inside a stream cost only
-// the frames they cover; a second stream of another kind ends the run with code 5 behind the
-// first one's samples; sizes count the stream alone; a stop during a long search for a frame
-// returns at once; an input changed under a run ends it with code 5.
+// the frames they cover; tags between joined files and bytes inserted between the frames of a
+// constant bit-rate stream cost nothing; a second stream of another kind ends the run with code
+// 5 behind the first one's samples; sizes count the stream alone; a stop during a long search
+// for a frame, or in the silence of a long gap, returns at once; an input changed under a run
+// ends it with code 5.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +76,35 @@ std::vector<uint8_t> Lyrics3v2Tag() {
 }
 
 std::vector<uint8_t> Lyrics3v1Tag() { return Text("LYRICSBEGIN[00:01]Some words LYRICSEND"); }
+
+// An ID3v2.4 tag of `size` bytes behind its header, a picture's worth of bytes that look like
+// anything (frame syncs included), with a footer where asked.
+std::vector<uint8_t> LargeId3v2Tag(size_t size, bool footer = false) {
+  std::vector<uint8_t> tag = {'I', 'D', '3', 4, 0, static_cast<uint8_t>(footer ? 0x10 : 0)};
+  for (const int shift : {21, 14, 7, 0})
+    tag.push_back(static_cast<uint8_t>((size >> shift) & 0x7F));
+  std::vector<uint8_t> body = RandomBytes(static_cast<uint32_t>(size), size);
+  for (size_t i = 0; i + 3 < body.size(); i += 997) {
+    body[i] = 0xFF;
+    body[i + 1] = 0xFB;
+  }
+  std::vector<uint8_t> end;
+  if (footer) {
+    end = tag;
+    end[0] = '3';
+    end[1] = 'D';
+    end[2] = 'I';
+  }
+  return Joined({tag, body, end});
+}
+
+// An APE tag without a header: its items, then its footer.
+std::vector<uint8_t> HeaderlessApeTag(size_t itemBytes) {
+  const std::vector<uint8_t> tag = ApeTag(itemBytes);
+  std::vector<uint8_t> headerless(tag.begin() + 32, tag.end());
+  headerless[headerless.size() - 32 + 23] = 0;  // no header stands in front
+  return headerless;
+}
 
 // The frames of a stream of any version and layer, walked header by header.
 struct FrameWalk {
@@ -227,12 +258,18 @@ TEST_F(StreamEnds, RunsInsideAStreamCostOnlyTheFramesTheyCover) {
   std::vector<Run> scan;
   for (int frame = 3; frame < 50; ++frame)
     for (const size_t length : {100, 700, 1500}) scan.push_back({"zeros", 0, length, frame, 0.7});
+  // Over frames of both lengths (padded, unpadded, padded): no whole number of either length.
+  const std::vector<Run> mixedM1 = {{"zeros over 418 + 417 + 418 bytes", 0, 1253, 24, 0.0},
+                                    {"0xFF over 417 + 418 bytes", 0xFF, 835, 25, 0.0}};
+  const std::vector<Run> mixedM2 = {{"zeros over 209 + 208 + 209 bytes", 0, 626, 48, 0.0}};
   struct Stream {
     const char* name;
     const std::vector<Run>& runs;
   };
   const Stream streams[] = {
       {"damaged/m1_clean.mp3", runs},
+      {"damaged/m1_clean.mp3", mixedM1},
+      {"damaged/m2_clean.mp3", mixedM2},
       {"damaged/m2_clean.mp3", runs},
       {"layer3/m1_48k_joint.mp3", runs},
       {"vbr/v2.mp3", runs},
@@ -284,6 +321,127 @@ TEST_F(StreamEnds, RunsInsideAStreamCostOnlyTheFramesTheyCover) {
       EXPECT_TRUE(differs.first == clean.samples.end())
           << "frame " << (differs.first - clean.samples.begin()) / frameSamples
           << " differs, the damage reaches frame " << settled;
+    }
+  }
+}
+
+// Files joined end to end (lame encodes with an ID3v2 tag holding a picture in front and ID3v1
+// and APE tags behind) play one after the other: the tags between them cost nothing. The first
+// file's samples come whole and in place, and from the second file's second frame on (its first
+// is lame's header frame, silence that the first file's overlap reaches into) the second
+// file's own samples follow at once; the size is the two files' together.
+TEST_F(StreamEnds, TagsBetweenJoinedFilesCostNothing) {
+  const std::pair<const char*, const char*> pairs[] = {
+      {"joined/cbr_first.mp3", "joined/cbr_second_ape.mp3"},
+      {"joined/cbr_second_ape.mp3", "joined/cbr_first.mp3"},
+      {"joined/cbr_first.mp3", "joined/vbr_third.mp3"},
+      {"joined/vbr_third.mp3", "joined/cbr_second_ape.mp3"},
+  };
+  for (const auto& [first, second] : pairs) {
+    SCOPED_TRACE(testing::Message() << first << " + " << second);
+    const Conversion a = Convert(Fixture(first));
+    const Conversion b = Convert(Fixture(second));
+    ASSERT_EQ(a.code, 0);
+    ASSERT_EQ(b.code, 0);
+    const Conversion run = Convert(Joined({Fixture(first), Fixture(second)}));
+    EXPECT_EQ(run.mode, pmFinished);
+    EXPECT_EQ(run.code, 0);
+    ASSERT_EQ(run.samples.size(), a.samples.size() + b.samples.size())
+        << "the tags cost "
+        << (static_cast<double>(run.samples.size()) - a.samples.size() - b.samples.size()) /
+               (1152 * 2)
+        << " frames";
+    EXPECT_TRUE(std::equal(a.samples.begin(), a.samples.end(), run.samples.begin()));
+    const size_t headerFrame = 1152 * 2;
+    EXPECT_TRUE(
+        std::equal(b.samples.begin() + headerFrame, b.samples.end(),
+                   run.samples.begin() + static_cast<ptrdiff_t>(a.samples.size() + headerFrame)));
+    EXPECT_NEAR(run.size, a.size + b.size, 1);
+  }
+}
+
+// Tags of every kind between two frames of a stream (the first file's APE, Lyrics3 and ID3v1
+// tags and the second one's ID3v2 tag, alone and as joined files carry them) cost nothing, in
+// streams of constant and variable bit rate: the samples and the size are the stream's own.
+TEST_F(StreamEnds, TagsBetweenFramesCostNothing) {
+  const std::vector<uint8_t> id3v2 = LargeId3v2Tag(120 * 1024);
+  const std::pair<const char*, std::vector<uint8_t>> tags[] = {
+      {"ID3v2 tag of 120 KB", id3v2},
+      {"ID3v2 tag with a footer", LargeId3v2Tag(3000, true)},
+      {"ID3v2 tag of nothing", Id3v2Tag(0)},
+      {"ID3v1 tag", Id3v1Tag()},
+      {"APE tag", ApeTag(2000)},
+      {"APE tag without a header", HeaderlessApeTag(2000)},
+      {"Lyrics3 v1 tag", Lyrics3v1Tag()},
+      {"Lyrics3 v2 tag", Lyrics3v2Tag()},
+      {"APE, ID3v1, ID3v2", Joined({ApeTag(500), Id3v1Tag(), id3v2})},
+      {"Lyrics3, ID3v1, ID3v2", Joined({Lyrics3v2Tag(), Id3v1Tag(), Id3v2Tag(40)})},
+  };
+  for (const char* name : {"damaged/m1_clean.mp3", "vbr/v2.mp3", "layer2/l2_44k_mono_48.mp2"}) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> stream = Fixture(name);
+    const FrameWalk walk = WalkAllFrames(stream);
+    const Conversion clean = Convert(stream);
+    ASSERT_EQ(clean.code, 0);
+    const auto at = static_cast<ptrdiff_t>(walk.starts[10]);
+    for (const auto& [what, bytes] : tags) {
+      SCOPED_TRACE(what);
+      const Conversion run = Convert(Joined(
+          {{stream.begin(), stream.begin() + at}, bytes, {stream.begin() + at, stream.end()}}));
+      EXPECT_EQ(run.code, 0);
+      EXPECT_TRUE(run.samples == clean.samples)
+          << run.samples.size() << " samples instead of " << clean.samples.size();
+      EXPECT_EQ(run.size, clean.size);
+    }
+  }
+}
+
+// Bytes inserted between two frames of a constant bit-rate stream leave the frame behind them
+// off the stream's frame grid, and cost nothing: every sample and the size are the stream's
+// own. Layers I, II and III, with and without padding.
+TEST_F(StreamEnds, BytesInsertedBetweenFramesCostNothing) {
+  const char* const streams[] = {
+      "damaged/m1_clean.mp3",         // Layer III, 44.1 kHz, padded
+      "damaged/m2_clean.mp3",         // Layer III, 22.05 kHz, padded
+      "layer2/l2_44k_mono_48.mp2",    // Layer II, 44.1 kHz, padded
+      "layer2/l2_32k_stereo_64.mp2",  // Layer II, 32 kHz: no padding
+      "conformance/l1-fl2.bit",       // Layer I, 44.1 kHz, padded
+  };
+  struct Insert {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Insert inserts[] = {
+      {"a zero", std::vector<uint8_t>(1, 0)},
+      {"3 bytes 0xFF", std::vector<uint8_t>(3, 0xFF)},
+      {"100 zeros", std::vector<uint8_t>(100, 0)},
+      {"1000 zeros", std::vector<uint8_t>(1000, 0)},
+      {"1000 bytes 0xFF", std::vector<uint8_t>(1000, 0xFF)},
+      {"1000 random bytes", RandomBytes(11, 1000)},
+      {"5000 random bytes", RandomBytes(12, 5000)},
+      {"text", Text("\nThe next file of the album.\n")},
+  };
+  for (const char* name : streams) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> stream = Fixture(name);
+    const FrameWalk walk = WalkAllFrames(stream);
+    const Conversion clean = Convert(stream);
+    ASSERT_EQ(clean.code, 0);
+    for (const size_t frame : {size_t{3}, walk.starts.size() / 2}) {
+      const auto at = static_cast<ptrdiff_t>(walk.starts[frame]);
+      for (const Insert& insert : inserts) {
+        SCOPED_TRACE(testing::Message() << insert.name << " in front of frame " << frame);
+        const Conversion run = Convert(Joined({{stream.begin(), stream.begin() + at},
+                                               insert.bytes,
+                                               {stream.begin() + at, stream.end()}}));
+        EXPECT_EQ(run.code, 0);
+        EXPECT_TRUE(run.samples == clean.samples)
+            << "the gap cost "
+            << (static_cast<double>(run.samples.size()) - clean.samples.size()) /
+                   static_cast<double>(walk.samplesPerFrame() * 2)
+            << " frames";
+        EXPECT_EQ(run.size, clean.size);
+      }
     }
   }
 }
@@ -346,14 +504,21 @@ TEST_F(StreamEnds, SizeCountsTheStreamAlone) {
     EXPECT_EQ(run.size, clean.size);
     EXPECT_TRUE(run.samples == clean.samples);
   }
-  // One frame of 1152 samples at 44100 Hz.
-  const FrameWalk walk = WalkAllFrames(stream);
-  const std::vector<uint8_t> single(stream.begin(), stream.begin() + walk.starts[1]);
-  for (const auto& bytes : {single, Joined({single, Id3v1Tag()})}) {
-    const Conversion run = Convert(bytes);
-    EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(run.size, 1152 * 1000 / 44100);
-    EXPECT_EQ(run.samples.size(), 1152u * 2);
+  // One, two and three frames of 1152 samples at 44100 Hz last as long as they are: the frame
+  // limit is never below the frames that are there.
+  for (const char* name : {"damaged/m1_clean.mp3", "layer2/l2_44k_mono_48.mp2"}) {
+    const std::vector<uint8_t> whole = Fixture(name);
+    const FrameWalk walk = WalkAllFrames(whole);
+    for (const int frames : {1, 2, 3}) {
+      SCOPED_TRACE(testing::Message() << name << ", " << frames << " frames");
+      const std::vector<uint8_t> part(whole.begin(), whole.begin() + walk.starts[frames]);
+      for (const auto& bytes : {part, Joined({part, Id3v1Tag()})}) {
+        const Conversion run = Convert(bytes);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.size, frames * 1152 * 1000 / 44100);
+        EXPECT_EQ(run.samples.size(), frames * 1152u * 2);
+      }
+    }
   }
 }
 
@@ -414,6 +579,89 @@ TEST_F(StreamEnds, AStopDuringALongSearchReturnsAtOnce) {
     } else if (stop == ByClose) {
       EXPECT_EQ(qv_->QVGetPlayerMode(h_), pmClosed);
     } else {
+      h_ = qv_->QVInitModule();
+      ASSERT_NE(h_, 0u);
+    }
+  }
+}
+
+// Output callbacks that count the bytes of the blocks and keep none.
+struct CountingOutput {
+  std::atomic<int64_t> bytes{0};
+  static QVBool WINAPI Action(QVByteBool, QVUserValue) { return TRUE; }
+  static QVBool WINAPI Data(void*, int32_t, int32_t, int32_t, int32_t size, QVUserValue user) {
+    reinterpret_cast<CountingOutput*>(user)->bytes += size;
+    return TRUE;
+  }
+  void Install(const ModuleExports& qv, QVHandle h) {
+    EXPECT_TRUE(qv.QVSetOutputMode(h, omCallback));
+    EXPECT_TRUE(qv.QVSetOutCB(h, Data, Action, reinterpret_cast<QVUserValue>(this)));
+  }
+};
+
+// A gap that costs an hour of frames (100,000 frames' worth of zeros on the grid of a constant
+// bit-rate stream, in a sparse file) is silence handed out frame by frame like any other
+// frame: while the run writes it, the position moves on, a pause holds it within a frame and
+// a stop, a close or a de-initialisation returns within 100 ms (a paused run's stop within its
+// 77 ms poll more).
+TEST_F(StreamEnds, TheSilenceOfAHugeGapStopsAtOnce) {
+  using namespace std::chrono;
+  const std::vector<uint8_t> stream = Fixture("layer2/l2_32k_stereo_64.mp2");  // 288-byte frames
+  const FrameWalk walk = WalkAllFrames(stream);
+  ASSERT_EQ(walk.starts[1], 288u);
+  constexpr int64_t GapFrames = 100000;
+  constexpr int64_t FrameBytes = 1152 * 4;  // of output: 16-bit stereo
+  const fs::path path = folder_.path() / "gap.mp2";
+  {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(stream.data()), 5 * 288);
+    file.seekp(static_cast<std::streamoff>(5 * 288 + GapFrames * 288));
+    file.write(reinterpret_cast<const char*>(stream.data()) + 5 * 288,
+               static_cast<std::streamsize>(stream.size() - 5 * 288));
+    ASSERT_TRUE(file.good());
+  }
+  enum Stop { ByStop, ByPauseThenStop, ByClose, ByDeInit };
+  for (const Stop stop : {ByStop, ByPauseThenStop, ByClose, ByDeInit}) {
+    SCOPED_TRACE(stop);
+    CountingOutput output;
+    output.Install(*qv_, h_);
+    ASSERT_TRUE(qv_->QVSetInputName(h_, path.c_str()));
+    ASSERT_TRUE(qv_->QVOpen(h_));
+    ASSERT_TRUE(qv_->QVInitStream(h_));
+    // An hour: the length over one more than the frame length counts a little short.
+    EXPECT_NEAR(qv_->QVGetSize(h_), (GapFrames + static_cast<int64_t>(walk.starts.size())) * 36,
+                GapFrames * 36 / 200);
+    ASSERT_TRUE(qv_->QVPlay(h_));
+    // Well inside the silence: 200 frames of it written.
+    ASSERT_TRUE(WaitFor([&] { return output.bytes.load() > 205 * FrameBytes; }));
+    ASSERT_EQ(qv_->QVGetPlayerMode(h_), pmPlaying);
+    EXPECT_GE(qv_->QVGetPos(h_), 200 * 36);
+    int64_t paused = 0;
+    if (stop == ByPauseThenStop) {
+      ASSERT_TRUE(qv_->QVPause(h_));
+      paused = output.bytes.load();
+    }
+    const auto stopping = steady_clock::now();
+    switch (stop) {
+      case ByStop:
+      case ByPauseThenStop: EXPECT_TRUE(qv_->QVStop(h_)); break;
+      case ByClose: EXPECT_TRUE(qv_->QVClose(h_)); break;
+      case ByDeInit: EXPECT_TRUE(qv_->QVDeInitModule(h_)); break;
+    }
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - stopping);
+    // A paused run looks at the stop request every 77 ms.
+    EXPECT_LT(took, milliseconds(stop == ByPauseThenStop ? 77 + 100 : 100))
+        << took.count() << " ms";
+    // Nothing near the hour of silence was written; after the pause, at most the frame under
+    // way and the block it filled.
+    EXPECT_LT(output.bytes.load(), GapFrames / 2 * FrameBytes);
+    if (stop == ByPauseThenStop) {
+      EXPECT_LE(output.bytes.load() - paused, FrameBytes + 16384);
+    }
+    if (stop == ByStop || stop == ByPauseThenStop) {
+      EXPECT_EQ(qv_->QVGetPlayerMode(h_), pmOpen);
+      EXPECT_TRUE(qv_->QVClose(h_));
+    } else if (stop == ByDeInit) {
       h_ = qv_->QVInitModule();
       ASSERT_NE(h_, 0u);
     }
