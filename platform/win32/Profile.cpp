@@ -35,7 +35,7 @@ ProfileText SplitLines(const std::string& contents) {
   ProfileText text;
   size_t firstEnd = contents.find('\n');
   if (firstEnd != std::string::npos && (firstEnd == 0 || contents[firstEnd - 1] != '\r'))
-    text.lineEnd = "\n";
+    text.lineEnd = '\n';
   size_t start = 0;
   while (start < contents.size()) {
     size_t end = contents.find('\n', start);
