@@ -13,7 +13,8 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}
   exit 1
 fi
 bash scripts/setup-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The tests share this build and make warnings errors there; the programs never stop at one.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASSEL_WERROR=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target "$target"
 # A display that cannot be reached is told by the program itself.
 exec "$program"

@@ -16,7 +16,7 @@ int32_t TIniFile::ReadInteger(const std::string& Section, const std::string& Ide
                               int32_t Default) const {
   std::string text = ReadString(Section, Ident, "");
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-    text = "$" + text.substr(2);
+    text.replace(0, 2, 1, '$');
   return StrToIntDef(text, Default);
 }
 

@@ -143,7 +143,8 @@ enum class Kept { Linked, Moved };
 DWORD KeepAside(const std::string& path, const std::string& suffix, std::string& keptAs,
                 Kept& how) {
   for (unsigned long number = 0;; ++number) {
-    keptAs = path + suffix + (number == 0 ? "" : "." + std::to_string(number));
+    keptAs = path + suffix;
+    if (number != 0) keptAs.append(".").append(std::to_string(number));
     // A second name for the file itself: no copy, whatever its size.
     if (link(path.c_str(), keptAs.c_str()) == 0) {
       how = Kept::Linked;

@@ -35,7 +35,7 @@ ProfileText SplitLines(const std::string& contents) {
   ProfileText text;
   size_t firstEnd = contents.find('\n');
   if (firstEnd != std::string::npos && (firstEnd == 0 || contents[firstEnd - 1] != '\r'))
-    text.lineEnd = "\n";
+    text.lineEnd = '\n';
   size_t start = 0;
   while (start < contents.size()) {
     size_t end = contents.find('\n', start);
@@ -161,7 +161,7 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
     text.lines.erase(text.lines.begin() + static_cast<ptrdiff_t>(line));
   } else if (!sectionFound) {
     if (!text.lines.empty() && !Trim(text.lines.back()).empty()) text.lines.emplace_back();
-    text.lines.push_back("[" + std::string(section) + "]");
+    text.lines.emplace_back("[").append(section).append("]");
     text.lines.push_back(std::string(key) + "=" + value);
   } else {
     size_t line = FindKey(text, begin, end, key);

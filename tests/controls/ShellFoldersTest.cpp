@@ -170,7 +170,7 @@ TEST_F(ShellFoldersTest, ValuesNamingNoFolderAreReplacedByTheDefaults) {
               static_cast<LONG>(ERROR_SUCCESS));
     EXPECT_EQ(type, REG_SZ) << name;
     EXPECT_EQ(std::string(data, size), folder + '\0') << name;
-    EXPECT_NE(ReadText(win32::UserHivePath()).find("\"" + std::string(name) + "\"=1:\"" + folder),
+    EXPECT_NE(ReadText(win32::UserHivePath()).find(std::string(1, '"') + name + "\"=1:\"" + folder),
               std::string::npos)
         << name;
   }

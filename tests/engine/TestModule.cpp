@@ -44,13 +44,14 @@ ModuleState& State() {
 QVHandle OwnHandle() { return reinterpret_cast<QVHandle>(&State()); }
 
 std::string Text(const char* text) {
-  return text ? "\"" + std::string(text) + "\"" : std::string("(null)");
+  return text ? std::string("\"").append(text).append("\"") : std::string("(null)");
 }
 
 void Record(const char* function, QVHandle h, const std::string& args = "") {
   ModuleState& s = State();
   std::lock_guard guard(s.lock);
-  std::string line = (h == OwnHandle() ? "" : "!") + std::string(function);
+  std::string line = h == OwnHandle() ? "" : "!";
+  line += function;
   if (!args.empty()) line += " " + args;
   s.log.push_back(line);
 }

@@ -532,7 +532,7 @@ TEST_F(RegistryTest, HostileHivesParseExactlyOrAreKeptAside) {
       {"a bad escape", text(test + "\"Value\"=1:\"%G1\"\n"), true},
       {"a key 513 levels deep", text(DeepKeyLine(513)), true},
       {"a key 50,000 levels deep", text(DeepKeyLine(50000)), true},
-      {"a key name of 256 characters", text("[" + std::string(256, 'k') + "]\n"), true},
+      {"a key name of 256 characters", text(std::string("[").append(256, 'k').append("]\n")), true},
       {"a program",
        text("\x7F"
             "ELF\x02\x01\x01\0\0\0\0"s),

@@ -308,8 +308,9 @@ TEST_F(ModuleRun, TagsAroundTheStreamLeaveTheSamplesInPlace) {
   recorder_.blocks.clear();
 
   // An ID3v2 tag of 257 bytes (size bytes 00 00 02 01) in front, an ID3v1 tag behind.
-  std::vector<uint8_t> tagged = {'I', 'D', '3', 3, 0, 0, 0, 0, 2, 1};
-  tagged.resize(10 + 257, 0x55);
+  const uint8_t header[] = {'I', 'D', '3', 3, 0, 0, 0, 0, 2, 1};
+  std::vector<uint8_t> tagged(10 + 257, 0x55);
+  std::memcpy(tagged.data(), header, sizeof header);
   tagged.insert(tagged.end(), stream_.begin(), stream_.end());
   std::vector<uint8_t> trailer(128, ' ');
   std::memcpy(trailer.data(), "TAG", 3);

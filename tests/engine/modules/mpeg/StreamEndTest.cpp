@@ -48,8 +48,9 @@ std::vector<uint8_t> Id3v1Tag() {
 
 // An ID3v2 tag of `size` bytes behind its header, all zeros (size below 128).
 std::vector<uint8_t> Id3v2Tag(uint8_t size) {
-  std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, size};
-  tag.resize(10 + size, 0);
+  const uint8_t header[] = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, size};
+  std::vector<uint8_t> tag(10 + size, 0);
+  std::memcpy(tag.data(), header, sizeof header);
   return tag;
 }
 
