@@ -110,9 +110,9 @@ TEST_F(PlaylistEntriesTest, LinesUpToTheLongestPathAreKeptWholeAndLongerOnesSkip
          {longest - 1, longest, longest + 1, size_t{70000}, size_t{1} << 20}) {
       SCOPED_TRACE("line of " + std::to_string(length) + " at " + std::to_string(start));
       // A comment line fills the text up to the long line's start.
-      const std::string comment =
-          start > first.size() ? "#" + std::string(start - first.size() - 2, 'c') + "\n" : "";
-      const std::string line = "/" + std::string(length - 5, 'n') + ".mp3";
+      std::string comment;
+      if (start > first.size()) comment.append("#").append(start - first.size() - 2, 'c') += '\n';
+      const std::string line = std::string("/").append(length - 5, 'n').append(".mp3");
       const Entries entries =
           PlaylistEntries(Write("long.m3u", first + comment + line + "\r\nb.mp2\n"));
       const Entries expected =
