@@ -565,7 +565,8 @@ int RequantiseMiddleSide(const Layer3State& state, BitCursor& reader, double* le
                                              rateIndex, scaleBits);
 }
 
-void ChooseRequantiseKernels(DecoderKernels& kernels, bool avx2) {
+void ChooseRequantiseKernels(DecoderKernels& kernels, KernelForms forms) {
+  const bool avx2 = forms != KernelForms::Sse2 && __builtin_cpu_supports("bmi2");
   kernels.Requantise = avx2 ? RequantiseAvx2 : RequantiseBaseline;
   kernels.RequantiseMiddleSide = avx2 ? RequantiseMiddleSideAvx2 : RequantiseMiddleSideBaseline;
 }

@@ -20,7 +20,7 @@ using namespace mpegtest;
 namespace {
 
 DecoderSettings Baseline(DecoderSettings settings = {}) {
-  settings.BaselineKernels = true;
+  settings.Kernels = KernelForms::Sse2;
   return settings;
 }
 
@@ -99,26 +99,46 @@ std::vector<std::pair<const char*, const void*>> Entries(const DecoderKernels& k
 TEST(BaselineKernels, EachSetUpRunsTheTableItAskedFor) {
   MpegDecoder decoder;
   PcmBlock pcm;
-  // Baseline, best, baseline again: a set-up replaces the table of the one before.
-  for (const bool baseline : {true, false, true}) {
+  // Baseline, best, baseline again, then each wider table: a set-up replaces the table of the
+  // one before.
+  for (const KernelForms forms : {KernelForms::Sse2, KernelForms::Best, KernelForms::Sse2,
+                                  KernelForms::Avx2, KernelForms::Avx512}) {
     DecoderSettings settings;
-    settings.BaselineKernels = baseline;
+    settings.Kernels = forms;
     decoder.DecoderSetup(settings, pcm);
-    const auto expected = Entries(ChooseKernels(baseline));
+    const auto expected = Entries(ChooseKernels(forms));
     const auto held = Entries(decoder.Kernels());
     for (size_t i = 0; i < expected.size(); ++i) {
       EXPECT_NE(held[i].second, nullptr) << held[i].first;
-      EXPECT_EQ(held[i].second, expected[i].second) << held[i].first << " baseline " << baseline;
+      EXPECT_EQ(held[i].second, expected[i].second)
+          << held[i].first << " forms " << static_cast<int>(forms);
     }
   }
 }
 
+// The AVX-512 table holds its own forms of the synthesis window, the AVX2 forms of the rest; it
+// is the best table where the processor runs it.
+TEST(BaselineKernels, TheAvx512TableHoldsItsOwnFormsOfTheWideKernels) {
+  if (!ProcessorRuns(KernelForms::Avx512))
+    GTEST_SKIP() << "this processor does not run the AVX-512 kernels";
+  const auto wide = Entries(ChooseKernels(KernelForms::Avx512));
+  const auto avx2 = Entries(ChooseKernels(KernelForms::Avx2));
+  const auto best = Entries(ChooseKernels(KernelForms::Best));
+  for (size_t i = 0; i < wide.size(); ++i) {
+    const std::string name = wide[i].first;
+    if (name == "WindowSums" || name == "WindowSumsPair") {
+      EXPECT_NE(wide[i].second, avx2[i].second) << name;
+    } else {
+      EXPECT_EQ(wide[i].second, avx2[i].second) << name;
+    }
+    EXPECT_EQ(best[i].second, wide[i].second) << name;
+  }
+}
+
 TEST(BaselineKernels, TheBaselineTableHoldsOtherFormsWhereTheProcessorHasAvx2AndFma) {
-  __builtin_cpu_init();
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
-    GTEST_SKIP() << "this processor runs the SSE2 forms only";
-  const auto best = Entries(ChooseKernels(false));
-  const auto baseline = Entries(ChooseKernels(true));
+  if (!ProcessorRuns(KernelForms::Avx2)) GTEST_SKIP() << "this processor runs the SSE2 forms only";
+  const auto best = Entries(ChooseKernels(KernelForms::Avx2));
+  const auto baseline = Entries(ChooseKernels(KernelForms::Sse2));
   for (size_t i = 0; i < best.size(); ++i)
     EXPECT_NE(best[i].second, baseline[i].second) << best[i].first;
 }
