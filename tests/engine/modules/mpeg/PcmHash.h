@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ struct KernelTable {
 inline constexpr KernelTable KernelTables[] = {{mpeg::KernelForms::Sse2, "sse2"},
                                                {mpeg::KernelForms::Avx2, "avx2"},
                                                {mpeg::KernelForms::Avx512, "avx512"}};
+
+// GoogleTest prints a table by its name.
+inline void PrintTo(const KernelTable& table, std::ostream* out) { *out << table.Name; }
 
 // The whole stream decoded with the kernel table of `forms`, at the full rate (level 0) or half
 // of it (1).
