@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -132,6 +133,35 @@ TEST(BaselineKernels, TheAvx512TableHoldsItsOwnFormsOfTheWideKernels) {
       EXPECT_EQ(wide[i].second, avx2[i].second) << name;
     }
     EXPECT_EQ(best[i].second, wide[i].second) << name;
+  }
+}
+
+// The AVX-512 window sums are the AVX2 ones eight rows to an instruction: the same doubles, bit
+// for bit, not only the same 16-bit samples.
+TEST(BaselineKernels, TheAvx512WindowSumsEqualTheAvx2OnesBitForBit) {
+  if (!ProcessorRuns(KernelForms::Avx512))
+    GTEST_SKIP() << "this processor does not run the AVX-512 kernels";
+  const DecoderKernels wide = ChooseKernels(KernelForms::Avx512);
+  const DecoderKernels avx2 = ChooseKernels(KernelForms::Avx2);
+  std::mt19937 random(21);
+  std::uniform_real_distribution<double> value(-40000.0, 40000.0);
+  alignas(64) double planes[2][PolyphaseSynthesis::PlaneSize];
+  alignas(64) double alternating[256], middle[16], reversed[256];
+  for (int round = 0; round < 20; ++round) {
+    for (auto& plane : planes)
+      for (double& v : plane) v = value(random) / (1 + round);
+    for (double* table : {alternating, reversed})
+      for (int i = 0; i < 256; ++i) table[i] = value(random) * 1e-5;
+    for (double& v : middle) v = value(random) * 1e-5;
+    alignas(32) double expected[2][36] = {};
+    alignas(32) double got[2][36] = {};
+    avx2.WindowSumsPair(planes[0], planes[1], alternating, middle, reversed, expected[0],
+                        expected[1]);
+    wide.WindowSumsPair(planes[0], planes[1], alternating, middle, reversed, got[0], got[1]);
+    alignas(32) double single[36] = {};
+    wide.WindowSums(planes[1], alternating, middle, reversed, single);
+    ASSERT_EQ(std::memcmp(expected, got, sizeof got), 0) << "round " << round;
+    ASSERT_EQ(std::memcmp(expected[1], single, 33 * sizeof(double)), 0) << "round " << round;
   }
 }
 
