@@ -366,10 +366,16 @@ template <bool MiddleSide>
       const int step = walk.Step;
       const double gain = walk.Gain;
       int lastEnd = -1;
+      // The stream ahead is held in a register (zeros behind the bits held) and loaded again
+      // only when less than a lookup's width is left in it.
+      uint64_t window = 0;
+      int held = 0;
       while (quadruples > 0 && pairsLeft >= 2) {
-        uint64_t window;
-        std::memcpy(&window, from + (bit >> 3), 8);
-        window = __builtin_bswap64(window) << (bit & 7);
+        if (held < QuadrupleBits) {
+          std::memcpy(&window, from + (bit >> 3), 8);
+          window = __builtin_bswap64(window) << (bit & 7);
+          held = 64 - static_cast<int>(bit & 7);
+        }
         const uint32_t entry = quadLookup[window >> (64 - QuadrupleBits)];
         const int whole = static_cast<int>(entry >> 8);
         if (whole > budget - used) break;
@@ -399,7 +405,9 @@ template <bool MiddleSide>
           position += 4 * step;
           lastEnd = position;
         } else if (zeroRuns) {
+          // Only the bits held count; a longer run goes on in the next round.
           int zeros = std::countl_one(window);
+          if (zeros > 63) zeros = 63;
           if (zeros > pairsLeft / 2) zeros = pairsLeft / 2;
           if (zeros > quadruples) zeros = quadruples;
           if (zeros > budget - used) zeros = static_cast<int>(budget - used);
@@ -408,6 +416,8 @@ template <bool MiddleSide>
           used += zeros;
           bit += static_cast<size_t>(zeros);
           quadruples -= zeros;
+          window <<= zeros;
+          held -= zeros;
           continue;
         } else {
           position += 4 * step;
@@ -415,6 +425,8 @@ template <bool MiddleSide>
         pairsLeft -= 2;
         used += whole;
         bit += static_cast<size_t>(whole);
+        window <<= whole;
+        held -= whole;
         --quadruples;
       }
       walk.PairsLeft = pairsLeft;
