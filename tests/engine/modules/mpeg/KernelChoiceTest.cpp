@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -162,6 +163,32 @@ TEST(BaselineKernels, TheAvx512WindowSumsEqualTheAvx2OnesBitForBit) {
     wide.WindowSums(planes[1], alternating, middle, reversed, single);
     ASSERT_EQ(std::memcmp(expected, got, sizeof got), 0) << "round " << round;
     ASSERT_EQ(std::memcmp(expected[1], single, 33 * sizeof(double)), 0) << "round " << round;
+  }
+}
+
+// Each table's store of the windowed values follows the rule of PcmSample at and beyond the
+// edges of the 16-bit range and of the 32-bit one, for NaN and the infinities.
+TEST(BaselineKernels, EachTableStoresTheSamplesOfPcmSample) {
+  const double edges[] = {32767.0,  32767.4, 40000.0,  3e9,     1e300,   INFINITY,
+                          -32768.0, -32768.6, -1e9,    -3e9,    -1e300,  -INFINITY,
+                          -0.9,     1.9,      -1.9,    16384.99, -0.0,   NAN,
+                          -NAN,     32766.99, -32767.99, 0.5,    2147483648.0, -2147483649.0};
+  constexpr int Frames = 24;
+  static_assert(sizeof edges / sizeof edges[0] == Frames);
+  double right[Frames];
+  for (int n = 0; n < Frames; ++n) right[n] = edges[Frames - 1 - n];
+  for (const KernelForms forms : {KernelForms::Sse2, KernelForms::Avx2, KernelForms::Avx512}) {
+    if (!ProcessorRuns(forms)) continue;
+    uint8_t out[4 * Frames];
+    ChooseKernels(forms).StoreFrames(edges, right, Frames, out);
+    for (int n = 0; n < Frames; ++n) {
+      const auto l = static_cast<int16_t>(out[4 * n] | (out[4 * n + 1] << 8));
+      const auto r = static_cast<int16_t>(out[4 * n + 2] | (out[4 * n + 3] << 8));
+      EXPECT_EQ(l, PolyphaseSynthesis::PcmSample(edges[n]))
+          << edges[n] << " forms " << static_cast<int>(forms);
+      EXPECT_EQ(r, PolyphaseSynthesis::PcmSample(right[n]))
+          << right[n] << " forms " << static_cast<int>(forms);
+    }
   }
 }
 
