@@ -1,8 +1,9 @@
 // One whole run of the decoder core over one stream into a sink that only counts the bytes: a
 // short, repeatable run to count instructions under callgrind before and after a change.
 //
-// Usage: build-dir/bench/DecodeOnce stream [sse2] [half]
-//   sse2: the SSE2 kernels whatever the processor runs; half: half rate
+// Usage: build-dir/bench/DecodeOnce stream [sse2|avx2|avx512] [half]
+//   sse2, avx2, avx512: that kernel table where the processor runs it (default its best);
+//   half: half rate
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,12 +24,14 @@ void CountBytes(void* context, uint8_t*, int32_t bytes) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s stream [sse2] [half]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s stream [sse2|avx2|avx512] [half]\n", argv[0]);
     return 2;
   }
   DecoderSettings settings;
   for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "sse2") == 0) settings.BaselineKernels = true;
+    if (std::strcmp(argv[i], "sse2") == 0) settings.Kernels = KernelForms::Sse2;
+    if (std::strcmp(argv[i], "avx2") == 0) settings.Kernels = KernelForms::Avx2;
+    if (std::strcmp(argv[i], "avx512") == 0) settings.Kernels = KernelForms::Avx512;
     if (std::strcmp(argv[i], "half") == 0) settings.DownsampleLevel = 1;
   }
   InputSource source;

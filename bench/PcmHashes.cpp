@@ -40,11 +40,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> streams(argv + 1, argv + argc);
   if (streams.empty()) streams = DefaultStreams();
   for (const std::string& path : streams) {
-    for (const bool baseline : {false, true}) {
+    for (const mpegtest::KernelTable& table : mpegtest::KernelTables) {
+      if (!mpeg::ProcessorRuns(table.Forms)) continue;
       for (const int level : {0, 1}) {
-        const mpegtest::HashedRun run = mpegtest::HashRun(path, baseline, level);
+        const mpegtest::HashedRun run = mpegtest::HashRun(path, table.Forms, level);
         std::printf("%016llx %10zu %3d %s %s %s\n", static_cast<unsigned long long>(run.Hash),
-                    run.Samples, run.Failure, baseline ? "sse2" : "best",
+                    run.Samples, run.Failure, table.Name,
                     level == 0 ? "full" : "half",
                     std::filesystem::path(path).filename().string().c_str());
       }

@@ -9,8 +9,9 @@
 // Decodes the 300-second streams that make-speed-streams.sh makes in the build folder (made on
 // the first run; needs ffmpeg, sox, lame and twolame), all 44.1 kHz: the music-like signal as
 // Layer III 128 kbit/s joint stereo and 320 kbit/s stereo, the percussive stream (many short
-// blocks), the pure tone and the noise each at both of those rates, and the signal as Layer II
-// 192 kbit/s stereo. Ours is the whole
+// blocks), the pure tone, two steady tones (one to each channel) and white noise each at both of those
+// rates, pink noise at lame's variable rate -V2, and the signal as Layer II 192 kbit/s stereo.
+// Ours is the whole
 // run of teskdec.dll into its callback output, which only counts the bytes: the work of a
 // conversion without the file and without the pacing waits of the WAV output. libavcodec's is
 // reading the packets with libavformat and decoding them, in its own sample format. Prints
@@ -186,8 +187,11 @@ int main(int argc, char** argv) {
       {"Layer III 320 kbit/s percussive", "layer3-320k-percussive-300s.mp3"},
       {"Layer III 128 kbit/s pure tone", "layer3-128k-tone-300s.mp3"},
       {"Layer III 320 kbit/s pure tone", "layer3-320k-tone-300s.mp3"},
+      {"Layer III 128 kbit/s two tones", "layer3-128k-twotones-300s.mp3"},
+      {"Layer III 320 kbit/s two tones", "layer3-320k-twotones-300s.mp3"},
       {"Layer III 128 kbit/s noise", "layer3-128k-noise-300s.mp3"},
       {"Layer III 320 kbit/s noise", "layer3-320k-noise-300s.mp3"},
+      {"Layer III lame -V2 pink noise", "layer3-v2-pinknoise-300s.mp3"},
       {"Layer II 192 kbit/s stereo 44.1 kHz", "layer2-192k-stereo-300s.mp2"},
   };
   std::printf("one core (%d), %s, %d rounds\n", core, modulePath, rounds);

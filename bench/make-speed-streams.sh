@@ -69,7 +69,17 @@ tone="$out/speed-tone-${seconds}s.wav"
 # White noise: every line of the spectrum busy, the large values with their linbits.
 noise_wav="$out/speed-noise-${seconds}s.wav"
 [[ -s "$noise_wav" ]] || sox -n -r 44100 -c 2 -b 16 "$noise_wav" synth "$seconds" whitenoise gain -6
-for kind in percussive tone noise; do
+# Two steady tones, 440 Hz on the left and 660 Hz on the right: joint stereo must code the
+# channels apart, each granule long blocks with a few lines.
+twotones="$out/speed-twotones-${seconds}s.wav"
+[[ -s "$twotones" ]] || sox -n -r 44100 -c 2 -b 16 "$twotones" synth "$seconds" sine 440 sine 660 gain -6
+# Pink noise, the lines of the spectrum busy with most of the weight low, coded at variable
+# rate (lame -V2): frames of every size.
+pink_wav="$out/speed-pinknoise-${seconds}s.wav"
+[[ -s "$pink_wav" ]] || sox -n -r 44100 -c 2 -b 16 "$pink_wav" synth "$seconds" pinknoise gain -6
+make "layer3-v2-pinknoise-${seconds}s.mp3" lame --quiet -V2 "$pink_wav" \
+  "$out/layer3-v2-pinknoise-${seconds}s.mp3"
+for kind in percussive tone twotones noise; do
   source_wav="$out/speed-$kind-${seconds}s.wav"
   make "layer3-128k-$kind-${seconds}s.mp3" lame --quiet -b 128 -m j "$source_wav" \
     "$out/layer3-128k-$kind-${seconds}s.mp3"

@@ -119,8 +119,8 @@ void Dct32PairBaseline(double* outA0, double* outB0, double* outA1, double* outB
 
 }  // namespace
 
-void ChooseDct32Kernels(DecoderKernels& kernels, bool avx2) {
-  kernels.Dct32Pair = avx2 ? Dct32PairAvx2 : Dct32PairBaseline;
+void ChooseDct32Kernels(DecoderKernels& kernels, KernelForms forms) {
+  kernels.Dct32Pair = forms != KernelForms::Sse2 ? Dct32PairAvx2 : Dct32PairBaseline;
 }
 
 }  // namespace mpeg

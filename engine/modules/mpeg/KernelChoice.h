@@ -1,7 +1,8 @@
-// The forms of the decoder's arithmetic kernels: the AVX2 and FMA forms where the processor has
-// both, else the SSE2 forms that every x86-64 processor runs. The decoder chooses them once, at
-// set-up, into a table of functions it holds and hands to its stages; the tests ask for the
-// SSE2 table as well, so that both forms are checked on any machine.
+// The forms of the decoder's arithmetic kernels: the AVX-512 forms where the processor has
+// AVX-512 as well as AVX2 and FMA, the AVX2 and FMA forms where it has those, else the SSE2
+// forms that every x86-64 processor runs. The decoder chooses them once, at set-up, into a
+// table of functions it holds and hands to its stages; the tests ask for every table the
+// processor runs, so that each form is checked.
 #pragma once
 
 #include <cstdint>
@@ -38,13 +39,23 @@ struct DecoderKernels {
                               int rateIndex, int scaleBits);
 };
 
-// The best table the processor runs, or the SSE2 one (`baseline`) on any processor.
+// A table of kernels: the best the processor runs, or one form. The AVX-512 table holds the
+// AVX2 forms of the kernels that gain nothing from wider vectors; every table gives the same
+// samples.
+enum class KernelForms : int8_t { Best, Sse2, Avx2, Avx512 };
+
+// Whether the processor runs the table of `forms` (Best and Sse2: always).
+bool ProcessorRuns(KernelForms forms);
+// The table of `forms`, or the best one the processor runs where it does not run those.
+DecoderKernels ChooseKernels(KernelForms forms);
+// The best table the processor runs, or the SSE2 one (`baseline`).
 DecoderKernels ChooseKernels(bool baseline);
 
-// Each kernel file fills its entries: the AVX2/FMA forms, or the SSE2 ones.
-void ChooseDct32Kernels(DecoderKernels& kernels, bool avx2);
-void ChooseSynthesisKernels(DecoderKernels& kernels, bool avx2);
-void ChooseHybridKernels(DecoderKernels& kernels, bool avx2);
-void ChooseRequantiseKernels(DecoderKernels& kernels, bool avx2);
+// Each kernel file fills its entries with the forms it has of `forms` (never Best), the next
+// narrower ones where it has none.
+void ChooseDct32Kernels(DecoderKernels& kernels, KernelForms forms);
+void ChooseSynthesisKernels(DecoderKernels& kernels, KernelForms forms);
+void ChooseHybridKernels(DecoderKernels& kernels, KernelForms forms);
+void ChooseRequantiseKernels(DecoderKernels& kernels, KernelForms forms);
 
 }  // namespace mpeg

@@ -1,5 +1,6 @@
 #include "engine/modules/mpeg/Layer2Decoder.h"
 
+#include <bit>
 #include <cstring>
 
 namespace mpeg {
@@ -180,10 +181,19 @@ int DecodeLayer2(BitCursor& bits, const FrameHeader& header, const Layer2Tables&
     if (plan[i].Channel != 1) written[0] |= bit;
     if (plan[i].Channel != 0) written[1] |= bit;
   }
-  for (int ch = 0; ch < channels; ++ch)
-    for (int sb = 0; sb < 32; ++sb)
-      if ((written[ch] & (1u << sb)) == 0)
-        for (int slot = 0; slot < 36; ++slot) slots.Samples[ch][slot][sb] = 0.0;
+  // Row by row: those above the highest written subband lie side by side and are cleared two
+  // at a time from an even subband (the codes are written after, over a written one cleared
+  // with them), the few below it one by one.
+  typedef double Two __attribute__((vector_size(16)));
+  for (int ch = 0; ch < channels; ++ch) {
+    const int top = 32 - std::countl_zero(written[ch]);
+    const uint32_t gaps = ~written[ch] & static_cast<uint32_t>((1ull << top) - 1);
+    for (int slot = 0; slot < 36; ++slot) {
+      double* row = slots.Samples[ch][slot];
+      for (uint32_t rest = gaps; rest != 0; rest &= rest - 1) row[std::countr_zero(rest)] = 0.0;
+      for (int sb = top & ~1; sb < 32; sb += 2) *reinterpret_cast<Two*>(row + sb) = Two{};
+    }
+  }
   // When every read, and the eight bytes behind it, lies before the cursor's end, plain loads
   // serve; otherwise each read stops at the end as the cursor does.
   const bool plain = static_cast<size_t>(bits.End - bits.Pos) >=

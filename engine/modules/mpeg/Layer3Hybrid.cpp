@@ -314,7 +314,10 @@ void HybridSynthesis(Layer3State& state, double* spectrum, int channel, const Gr
   state.Kernels->HybridSynthesis(state, spectrum, channel, info, slots);
 }
 
-void ChooseHybridKernels(DecoderKernels& kernels, bool avx2) {
+// The AVX-512 table keeps the AVX2 forms: eight subbands to a vector cost more in gathering
+// their lines than they save in products.
+void ChooseHybridKernels(DecoderKernels& kernels, KernelForms forms) {
+  const bool avx2 = forms != KernelForms::Sse2;
   kernels.Antialias = avx2 ? AntialiasAvx2 : AntialiasBaseline;
   kernels.HybridSynthesis = avx2 ? HybridSynthesisAvx2 : HybridSynthesisBaseline;
 }

@@ -357,6 +357,86 @@ template <bool MiddleSide>
   while (!mapEnded && quadruples > 0 && used < budget) {
     // The band the next quadruple starts in, once the last one is used up.
     if (walk.PairsLeft == 0 && !walk.NextBand()) break;
+    if (plain) {
+      // The common case in a tight loop through the band, its state in registers: each
+      // quadruple whole in the band with all its sign bits within the budget. It stops at the
+      // first that is not; the steps below take that one.
+      int pairsLeft = walk.PairsLeft;
+      int position = walk.Position;
+      const int step = walk.Step;
+      const double gain = walk.Gain;
+      int lastEnd = -1;
+      // The stream ahead is held in a register (zeros behind the bits held) and loaded again
+      // only when less than a lookup's width is left in it.
+      uint64_t window = 0;
+      int held = 0;
+      while (quadruples > 0 && pairsLeft >= 2) {
+        if (held < QuadrupleBits) {
+          std::memcpy(&window, from + (bit >> 3), 8);
+          window = __builtin_bswap64(window) << (bit & 7);
+          held = 64 - static_cast<int>(bit & 7);
+        }
+        const uint32_t entry = quadLookup[window >> (64 - QuadrupleBits)];
+        const int whole = static_cast<int>(entry >> 8);
+        if (whole > budget - used) break;
+        const uint32_t leaf = entry & 15;
+        if (leaf != 0) {
+          const Lanes values = QuadrupleValues(gain, leaf, (entry >> 4) & 15);
+          if (step == 1) {
+            if (MiddleSide) {
+              const Lanes m = LoadLanes(left + position);
+              StoreLanes(left + position, m + values);
+              StoreLanes(out + position, m - values);
+            } else {
+              StoreLanes(out + position, values);
+            }
+          } else {
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) {
+              if (MiddleSide) {
+                const double m = left[position + k * step];
+                left[position + k * step] = m + values[k];
+                out[position + k * step] = m - values[k];
+              } else {
+                out[position + k * step] = values[k];
+              }
+            }
+          }
+          position += 4 * step;
+          lastEnd = position;
+        } else if (zeroRuns) {
+          // Only the bits held count; a longer run goes on in the next round.
+          int zeros = std::countl_one(window);
+          if (zeros > 63) zeros = 63;
+          if (zeros > pairsLeft / 2) zeros = pairsLeft / 2;
+          if (zeros > quadruples) zeros = quadruples;
+          if (zeros > budget - used) zeros = static_cast<int>(budget - used);
+          position += 4 * step * zeros;
+          pairsLeft -= 2 * zeros;
+          used += zeros;
+          bit += static_cast<size_t>(zeros);
+          quadruples -= zeros;
+          window <<= zeros;
+          held -= zeros;
+          continue;
+        } else {
+          position += 4 * step;
+        }
+        pairsLeft -= 2;
+        used += whole;
+        bit += static_cast<size_t>(whole);
+        window <<= whole;
+        held -= whole;
+        --quadruples;
+      }
+      walk.PairsLeft = pairsLeft;
+      if (lastEnd >= 0) {
+        walk.Position = lastEnd;
+        recordBand();
+      }
+      walk.Position = position;
+      if (quadruples == 0 || pairsLeft == 0 || used >= budget) continue;
+    }
     const uint64_t window = look();
     // The common case: the whole quadruple in the current band and all its sign bits within
     // the budget. A zero quadruple leaves its lines as they are (+0.0, or middle/side m).
@@ -565,7 +645,8 @@ int RequantiseMiddleSide(const Layer3State& state, BitCursor& reader, double* le
                                              rateIndex, scaleBits);
 }
 
-void ChooseRequantiseKernels(DecoderKernels& kernels, bool avx2) {
+void ChooseRequantiseKernels(DecoderKernels& kernels, KernelForms forms) {
+  const bool avx2 = forms != KernelForms::Sse2 && __builtin_cpu_supports("bmi2");
   kernels.Requantise = avx2 ? RequantiseAvx2 : RequantiseBaseline;
   kernels.RequantiseMiddleSide = avx2 ? RequantiseMiddleSideAvx2 : RequantiseMiddleSideBaseline;
 }

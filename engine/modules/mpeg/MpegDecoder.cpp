@@ -20,7 +20,7 @@ MpegDecoder::~MpegDecoder() = default;
 void MpegDecoder::DecoderSetup(const DecoderSettings& settings, PcmBlock& pcm) {
   if (!pcm.Allocate(settings.BufferSize)) RaiseModuleFailure(qvInternalError);
   downsampleLevel_ = settings.DownsampleLevel != 0 ? 1 : 0;
-  kernels_ = ChooseKernels(settings.BaselineKernels);
+  kernels_ = ChooseKernels(settings.Kernels);
   BuildLayer3Tables(*layer3_, downsampleLevel_, kernels_);
   BuildLayer2Tables(layer2_);
   synthesis_.BuildSynthesisTables(settings.SynthesisScale);

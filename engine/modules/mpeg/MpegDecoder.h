@@ -22,7 +22,7 @@ struct DecoderSettings {
   int32_t DownsampleLevel = 0;  // 0 full rate, 1 half rate
   int32_t BufferSize = 16384;   // bytes of the PcmBlock (rounded down to a multiple of 128)
   int32_t SynthesisScale = 32768;
-  bool BaselineKernels = false;  // the SSE2 kernels whatever the processor runs
+  KernelForms Kernels = KernelForms::Best;  // the kernel table (Best: the processor's best)
 };
 
 class MpegDecoder {

@@ -110,21 +110,30 @@ typedef double QuadUnaligned __attribute__((vector_size(32), aligned(8)));
 
 constexpr int ColumnStride = PolyphaseSynthesis::ColumnStride;
 
-// The windowed sums of rows 4g to 4g + 3 of one plane, four rows to a vector: terms t = 0..15
-// are the plane's columns with the coefficients at alternating + 16t and reversed + 16t. Each
-// row's sum is split by t mod 4 into four partial sums, added pairwise at the end. Where a
-// multiply and the add that follows it become one fused instruction, the first multiply of each
-// partial sum is the one fused with the add of the second term.
+typedef double Oct __attribute__((vector_size(64)));
+typedef double OctUnaligned __attribute__((vector_size(64), aligned(8)));
+
+// The windowed sums of rows `row` to `row` + 3 (Quad) or + 7 (Oct) of one plane, a row to a
+// lane: terms t = 0..15 are the plane's columns with the coefficients at alternating + 16t and
+// reversed + 16t. Each row's sum is split by t mod 4 into four partial sums, added pairwise at
+// the end. Where a multiply and the add that follows it become one fused instruction, the
+// first multiply of each partial sum is the one fused with the add of the second term.
+template <class V>
 [[gnu::always_inline]] inline void RowSums(const double* plane, const double* alternating,
-                                           const double* reversed, int g, Quad& forward,
-                                           Quad& backward) {
-  auto at = [](const double* p) { return *reinterpret_cast<const Quad*>(p); };
-  const int row = 4 * g;
-  Quad a[4];
-  Quad b[4];
+                                           const double* reversed, int row, V& forward,
+                                           V& backward) {
+  auto at = [](const double* p) {
+    if constexpr (sizeof(V) == sizeof(Oct)) {
+      return *reinterpret_cast<const OctUnaligned*>(p);
+    } else {
+      return *reinterpret_cast<const Quad*>(p);
+    }
+  };
+  V a[4];
+  V b[4];
 #pragma GCC unroll 4
   for (int r = 0; r < 4; ++r) {
-    const Quad h = at(plane + ColumnStride * r + row);
+    const V h = at(plane + ColumnStride * r + row);
     a[r] = at(alternating + 16 * r + row) * h;
     b[r] = at(reversed + 16 * r + row) * h;
   }
@@ -132,7 +141,7 @@ constexpr int ColumnStride = PolyphaseSynthesis::ColumnStride;
   for (int c = 4; c < 16; c += 4) {
 #pragma GCC unroll 4
     for (int r = 0; r < 4; ++r) {
-      const Quad h = at(plane + ColumnStride * (c + r) + row);
+      const V h = at(plane + ColumnStride * (c + r) + row);
       a[r] += at(alternating + 16 * (c + r) + row) * h;
       b[r] += at(reversed + 16 * (c + r) + row) * h;
     }
@@ -151,19 +160,28 @@ constexpr int ColumnStride = PolyphaseSynthesis::ColumnStride;
 
 // The windowed sums y[0..31] of one channel from the plane the DCT has just filled;
 // `alternating`, `middle` and `reversed` are the coefficients for its column. Row r gives
-// output r and output 32 - r; y[32] (row 0's second) is overwritten.
+// output r and output 32 - r; y[32] (row 0's second) is overwritten. V: four or eight rows at
+// a time, the same values.
+template <class V = Quad>
 [[gnu::always_inline]] inline void WindowSumsOf(const double* plane, const double* alternating,
                                                 const double* middle, const double* reversed,
                                                 double* y) {
+  constexpr int Width = sizeof(V) / sizeof(double);
 #pragma GCC unroll 4
-  for (int g = 0; g < 4; ++g) {
-    Quad forward;
-    Quad backward;
-    RowSums(plane, alternating, reversed, g, forward, backward);
-    *reinterpret_cast<QuadUnaligned*>(y + 4 * g) = forward;
-    // Rows 4g..4g + 3 are outputs 32 - 4g down to 29 - 4g.
-    *reinterpret_cast<QuadUnaligned*>(y + 29 - 4 * g) =
-        __builtin_shufflevector(backward, backward, 3, 2, 1, 0);
+  for (int row = 0; row < 16; row += Width) {
+    V forward;
+    V backward;
+    RowSums<V>(plane, alternating, reversed, row, forward, backward);
+    // Rows row..row + Width - 1 are outputs 32 - row down to 33 - Width - row.
+    if constexpr (Width == 8) {
+      *reinterpret_cast<OctUnaligned*>(y + row) = forward;
+      *reinterpret_cast<OctUnaligned*>(y + 25 - row) =
+          __builtin_shufflevector(backward, backward, 7, 6, 5, 4, 3, 2, 1, 0);
+    } else {
+      *reinterpret_cast<QuadUnaligned*>(y + row) = forward;
+      *reinterpret_cast<QuadUnaligned*>(y + 29 - row) =
+          __builtin_shufflevector(backward, backward, 3, 2, 1, 0);
+    }
   }
   y[16] = MiddleSum(middle, plane);
 }
@@ -182,6 +200,21 @@ __attribute__((target("avx2,fma"))) void WindowSumsPairAvx2(
     const double* reversed, double* y0, double* y1) {
   WindowSumsOf(plane0, alternating, middle, reversed, y0);
   WindowSumsOf(plane1, alternating, middle, reversed, y1);
+}
+
+// The AVX-512 forms: eight rows to an instruction where the AVX2 forms take four, each lane
+// with the same operations.
+__attribute__((target("avx512f,avx512vl,avx512dq,avx2,fma"))) void WindowSumsAvx512(
+    const double* plane, const double* alternating, const double* middle, const double* reversed,
+    double* y) {
+  WindowSumsOf<Oct>(plane, alternating, middle, reversed, y);
+}
+
+__attribute__((target("avx512f,avx512vl,avx512dq,avx2,fma"))) void WindowSumsPairAvx512(
+    const double* plane0, const double* plane1, const double* alternating, const double* middle,
+    const double* reversed, double* y0, double* y1) {
+  WindowSumsOf<Oct>(plane0, alternating, middle, reversed, y0);
+  WindowSumsOf<Oct>(plane1, alternating, middle, reversed, y1);
 }
 
 void WindowSumsBaseline(const double* plane, const double* alternating, const double* middle,
@@ -210,9 +243,13 @@ void PolyphaseSynthesis::WindowSums(const double* plane, int32_t k, double* y) c
                       y);
 }
 
-void ChooseSynthesisKernels(DecoderKernels& kernels, bool avx2) {
-  kernels.WindowSums = avx2 ? WindowSumsAvx2 : WindowSumsBaseline;
-  kernels.WindowSumsPair = avx2 ? WindowSumsPairAvx2 : WindowSumsPairBaseline;
+void ChooseSynthesisKernels(DecoderKernels& kernels, KernelForms forms) {
+  const bool avx2 = forms != KernelForms::Sse2;
+  const bool avx512 = forms == KernelForms::Avx512;
+  kernels.WindowSums = avx512 ? WindowSumsAvx512 : avx2 ? WindowSumsAvx2 : WindowSumsBaseline;
+  kernels.WindowSumsPair = avx512 ? WindowSumsPairAvx512
+                           : avx2 ? WindowSumsPairAvx2
+                                  : WindowSumsPairBaseline;
   kernels.StoreFrames = avx2 ? StoreFramesAvx2 : StoreFramesBaseline;
 }
 

@@ -13,7 +13,7 @@ class PolyphaseSynthesis {
  public:
   // A plane holds 16 columns (time slots) of 17 rows, each column's rows side by side (the
   // rest of the stride unused), so that the windowing reads four rows of a column at once.
-  static constexpr int ColumnStride = 20;
+  static constexpr int ColumnStride = 24;
   static constexpr int PlaneSize = 16 * ColumnStride;
 
   // A windowed value as a 16-bit sample: clipped to the 16-bit range, otherwise truncated
@@ -50,7 +50,7 @@ class PolyphaseSynthesis {
 
  private:
   struct HistorySet {
-    alignas(32) double Planes[2][2][PlaneSize];  // [channel][H0, H1][column][row]
+    alignas(64) double Planes[2][2][PlaneSize];  // [channel][H0, H1][column][row]
     int32_t Slot = 1;                            // current column, shared by both channels
   };
 
@@ -73,8 +73,8 @@ class PolyphaseSynthesis {
   // The window coefficients by age a (0-31, each age twice) for rows 0-15: those of outputs
   // 0-15 with their signs alternating per term, and those of outputs 32 - row, read
   // backwards and negated (row 0 none).
-  alignas(32) double alternatingByAge_[32][16] = {};
-  alignas(32) double reversedByAge_[32][16] = {};
+  alignas(64) double alternatingByAge_[32][16] = {};
+  alignas(64) double reversedByAge_[32][16] = {};
   HistorySet full_ = {};
   HistorySet half_ = {};
 };

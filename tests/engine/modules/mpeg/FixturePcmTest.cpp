@@ -1,5 +1,5 @@
-// The decoder core's PCM of every committed MPEG fixture, with each kernel table at both
-// rates, is the PCM recorded in tests/fixtures/pcm-hashes.txt, to the sample: a change that
+// The decoder core's PCM of every committed MPEG fixture, with each kernel table the processor
+// runs (the others reported as skipped) at both rates, is the PCM recorded in tests/fixtures/pcm-hashes.txt, to the sample: a change that
 // moves one sample of one stream fails here, and so does a stream added to the fixtures
 // without its hashes. The listing is made by this test when BRASSEL_WRITE_PCM_HASHES names
 // the file to write (see the head of the listing).
@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/engine/modules/mpeg/PcmHash.h"
@@ -66,33 +67,39 @@ std::string Line(const std::string& stream, int level, const mpegtest::HashedRun
   return text + stream;
 }
 
-class FixturePcm : public testing::TestWithParam<std::string> {};
+// A stream with one kernel table.
+using StreamAndTable = std::tuple<std::string, mpegtest::KernelTable>;
+
+class FixturePcm : public testing::TestWithParam<StreamAndTable> {};
 
 TEST_P(FixturePcm, EachKernelTableGivesTheRecordedSamples) {
+  const auto& [stream, table] = GetParam();
+  if (!mpeg::ProcessorRuns(table.Forms))
+    GTEST_SKIP() << "this processor does not run the " << table.Name << " kernels";
   const std::vector<Recorded> listing = ReadListing();
   for (const int level : {0, 1}) {
     const auto recorded = std::find_if(listing.begin(), listing.end(), [&](const Recorded& r) {
-      return r.stream == GetParam() && r.level == level;
+      return r.stream == stream && r.level == level;
     });
-    ASSERT_NE(recorded, listing.end()) << GetParam() << " " << kRates[level] << " is not in "
+    ASSERT_NE(recorded, listing.end()) << stream << " " << kRates[level] << " is not in "
                                        << kListing;
-    for (const bool baseline : {true, false}) {
-      SCOPED_TRACE(baseline ? "SSE2 kernels" : "the processor's kernels");
-      const mpegtest::HashedRun run =
-          mpegtest::HashRun(FixturePath(GetParam()).string(), baseline, level);
-      EXPECT_EQ(Line(GetParam(), level, run), Line(GetParam(), level, recorded->run));
-    }
+    const mpegtest::HashedRun run =
+        mpegtest::HashRun(FixturePath(stream).string(), table.Forms, level);
+    EXPECT_EQ(Line(stream, level, run), Line(stream, level, recorded->run));
   }
 }
 
-std::string StreamName(const testing::TestParamInfo<std::string>& info) {
-  std::string name = info.param;
+std::string StreamName(const testing::TestParamInfo<StreamAndTable>& info) {
+  std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param).Name;
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixturePcm, testing::ValuesIn(FixtureStreams()), StreamName);
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixturePcm,
+                         testing::Combine(testing::ValuesIn(FixtureStreams()),
+                                          testing::ValuesIn(mpegtest::KernelTables)),
+                         StreamName);
 
 // The listing names every stream there is, once at each rate, and no other.
 TEST(FixturePcmListing, NamesEveryStreamOfTheFixtures) {
@@ -119,7 +126,8 @@ TEST(FixturePcmListing, WrittenOnRequest) {
          "#   build/tests/engine/modules/mpeg/FixturePcmTest --gtest_filter='*WrittenOnRequest'\n";
   for (const std::string& stream : FixtureStreams())
     for (const int level : {0, 1})
-      out << Line(stream, level, mpegtest::HashRun(FixturePath(stream).string(), true, level))
+      out << Line(stream, level,
+                  mpegtest::HashRun(FixturePath(stream).string(), mpeg::KernelForms::Sse2, level))
           << "\n";
   ASSERT_TRUE(out.good()) << target;
 }

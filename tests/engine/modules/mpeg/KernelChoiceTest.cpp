@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,7 +22,7 @@ using namespace mpegtest;
 namespace {
 
 DecoderSettings Baseline(DecoderSettings settings = {}) {
-  settings.BaselineKernels = true;
+  settings.Kernels = KernelForms::Sse2;
   return settings;
 }
 
@@ -99,26 +101,101 @@ std::vector<std::pair<const char*, const void*>> Entries(const DecoderKernels& k
 TEST(BaselineKernels, EachSetUpRunsTheTableItAskedFor) {
   MpegDecoder decoder;
   PcmBlock pcm;
-  // Baseline, best, baseline again: a set-up replaces the table of the one before.
-  for (const bool baseline : {true, false, true}) {
+  // Baseline, best, baseline again, then each wider table: a set-up replaces the table of the
+  // one before.
+  for (const KernelForms forms : {KernelForms::Sse2, KernelForms::Best, KernelForms::Sse2,
+                                  KernelForms::Avx2, KernelForms::Avx512}) {
     DecoderSettings settings;
-    settings.BaselineKernels = baseline;
+    settings.Kernels = forms;
     decoder.DecoderSetup(settings, pcm);
-    const auto expected = Entries(ChooseKernels(baseline));
+    const auto expected = Entries(ChooseKernels(forms));
     const auto held = Entries(decoder.Kernels());
     for (size_t i = 0; i < expected.size(); ++i) {
       EXPECT_NE(held[i].second, nullptr) << held[i].first;
-      EXPECT_EQ(held[i].second, expected[i].second) << held[i].first << " baseline " << baseline;
+      EXPECT_EQ(held[i].second, expected[i].second)
+          << held[i].first << " forms " << static_cast<int>(forms);
+    }
+  }
+}
+
+// The AVX-512 table holds its own forms of the synthesis window, the AVX2 forms of the rest; it
+// is the best table where the processor runs it.
+TEST(BaselineKernels, TheAvx512TableHoldsItsOwnFormsOfTheWideKernels) {
+  if (!ProcessorRuns(KernelForms::Avx512))
+    GTEST_SKIP() << "this processor does not run the AVX-512 kernels";
+  const auto wide = Entries(ChooseKernels(KernelForms::Avx512));
+  const auto avx2 = Entries(ChooseKernels(KernelForms::Avx2));
+  const auto best = Entries(ChooseKernels(KernelForms::Best));
+  for (size_t i = 0; i < wide.size(); ++i) {
+    const std::string name = wide[i].first;
+    if (name == "WindowSums" || name == "WindowSumsPair") {
+      EXPECT_NE(wide[i].second, avx2[i].second) << name;
+    } else {
+      EXPECT_EQ(wide[i].second, avx2[i].second) << name;
+    }
+    EXPECT_EQ(best[i].second, wide[i].second) << name;
+  }
+}
+
+// The AVX-512 window sums are the AVX2 ones eight rows to an instruction: the same doubles, bit
+// for bit, not only the same 16-bit samples.
+TEST(BaselineKernels, TheAvx512WindowSumsEqualTheAvx2OnesBitForBit) {
+  if (!ProcessorRuns(KernelForms::Avx512))
+    GTEST_SKIP() << "this processor does not run the AVX-512 kernels";
+  const DecoderKernels wide = ChooseKernels(KernelForms::Avx512);
+  const DecoderKernels avx2 = ChooseKernels(KernelForms::Avx2);
+  std::mt19937 random(21);
+  std::uniform_real_distribution<double> value(-40000.0, 40000.0);
+  alignas(64) double planes[2][PolyphaseSynthesis::PlaneSize];
+  alignas(64) double alternating[256], middle[16], reversed[256];
+  for (int round = 0; round < 20; ++round) {
+    for (auto& plane : planes)
+      for (double& v : plane) v = value(random) / (1 + round);
+    for (double* table : {alternating, reversed})
+      for (int i = 0; i < 256; ++i) table[i] = value(random) * 1e-5;
+    for (double& v : middle) v = value(random) * 1e-5;
+    alignas(32) double expected[2][36] = {};
+    alignas(32) double got[2][36] = {};
+    avx2.WindowSumsPair(planes[0], planes[1], alternating, middle, reversed, expected[0],
+                        expected[1]);
+    wide.WindowSumsPair(planes[0], planes[1], alternating, middle, reversed, got[0], got[1]);
+    alignas(32) double single[36] = {};
+    wide.WindowSums(planes[1], alternating, middle, reversed, single);
+    ASSERT_EQ(std::memcmp(expected, got, sizeof got), 0) << "round " << round;
+    ASSERT_EQ(std::memcmp(expected[1], single, 33 * sizeof(double)), 0) << "round " << round;
+  }
+}
+
+// Each table's store of the windowed values follows the rule of PcmSample at and beyond the
+// edges of the 16-bit range and of the 32-bit one, for NaN and the infinities.
+TEST(BaselineKernels, EachTableStoresTheSamplesOfPcmSample) {
+  const double edges[] = {32767.0,  32767.4, 40000.0,  3e9,     1e300,   INFINITY,
+                          -32768.0, -32768.6, -1e9,    -3e9,    -1e300,  -INFINITY,
+                          -0.9,     1.9,      -1.9,    16384.99, -0.0,   NAN,
+                          -NAN,     32766.99, -32767.99, 0.5,    2147483648.0, -2147483649.0};
+  constexpr int Frames = 24;
+  static_assert(sizeof edges / sizeof edges[0] == Frames);
+  double right[Frames];
+  for (int n = 0; n < Frames; ++n) right[n] = edges[Frames - 1 - n];
+  for (const KernelForms forms : {KernelForms::Sse2, KernelForms::Avx2, KernelForms::Avx512}) {
+    if (!ProcessorRuns(forms)) continue;
+    uint8_t out[4 * Frames];
+    ChooseKernels(forms).StoreFrames(edges, right, Frames, out);
+    for (int n = 0; n < Frames; ++n) {
+      const auto l = static_cast<int16_t>(out[4 * n] | (out[4 * n + 1] << 8));
+      const auto r = static_cast<int16_t>(out[4 * n + 2] | (out[4 * n + 3] << 8));
+      EXPECT_EQ(l, PolyphaseSynthesis::PcmSample(edges[n]))
+          << edges[n] << " forms " << static_cast<int>(forms);
+      EXPECT_EQ(r, PolyphaseSynthesis::PcmSample(right[n]))
+          << right[n] << " forms " << static_cast<int>(forms);
     }
   }
 }
 
 TEST(BaselineKernels, TheBaselineTableHoldsOtherFormsWhereTheProcessorHasAvx2AndFma) {
-  __builtin_cpu_init();
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
-    GTEST_SKIP() << "this processor runs the SSE2 forms only";
-  const auto best = Entries(ChooseKernels(false));
-  const auto baseline = Entries(ChooseKernels(true));
+  if (!ProcessorRuns(KernelForms::Avx2)) GTEST_SKIP() << "this processor runs the SSE2 forms only";
+  const auto best = Entries(ChooseKernels(KernelForms::Avx2));
+  const auto baseline = Entries(ChooseKernels(KernelForms::Sse2));
   for (size_t i = 0; i < best.size(); ++i)
     EXPECT_NE(best[i].second, baseline[i].second) << best[i].first;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,25 @@ struct HashedRun {
   int Failure = -1;  // the code of a failure that ended the run
 };
 
-// The whole stream decoded with the SSE2 kernels (`baseline`) or the processor's best, at the
-// full rate (level 0) or half of it (1).
-inline HashedRun HashRun(const std::string& path, bool baseline, int level) {
+// Every kernel table by the name the listings give it. A processor need not run them all
+// (mpeg::ProcessorRuns).
+struct KernelTable {
+  mpeg::KernelForms Forms;
+  const char* Name;
+};
+inline constexpr KernelTable KernelTables[] = {{mpeg::KernelForms::Sse2, "sse2"},
+                                               {mpeg::KernelForms::Avx2, "avx2"},
+                                               {mpeg::KernelForms::Avx512, "avx512"}};
+
+// GoogleTest prints a table by its name.
+inline void PrintTo(const KernelTable& table, std::ostream* out) { *out << table.Name; }
+
+// The whole stream decoded with the kernel table of `forms`, at the full rate (level 0) or half
+// of it (1).
+inline HashedRun HashRun(const std::string& path, mpeg::KernelForms forms, int level) {
   DecoderSettings settings;
   settings.DownsampleLevel = level;
-  settings.BaselineKernels = baseline;
+  settings.Kernels = forms;
   MpegDecoder decoder;
   RunResult run;
   try {
