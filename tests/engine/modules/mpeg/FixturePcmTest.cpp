@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/engine/modules/mpeg/PcmHash.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/Files.h"
 
 namespace {
@@ -85,14 +86,8 @@ TEST_P(FixturePcm, EachKernelTableGivesTheRecordedSamples) {
   }
 }
 
-std::string StreamName(const testing::TestParamInfo<std::string>& info) {
-  std::string name = info.param;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixturePcm, testing::ValuesIn(FixtureStreams()), StreamName);
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixturePcm, testing::ValuesIn(FixtureStreams()),
+                         [](const auto& info) { return CaseName(info.param); });
 
 // The listing names every stream there is, once at each rate, and no other.
 TEST(FixturePcmListing, NamesEveryStreamOfTheFixtures) {
