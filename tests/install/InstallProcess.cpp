@@ -78,4 +78,13 @@ void WriteFileBytes(const std::string& FileName, const std::string& Bytes) {
   std::ofstream(FileName, std::ios::binary) << Bytes;
 }
 
+std::set<std::string> Temporaries(const std::string& Folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder, error))
+    if (entry.path().filename().string().find('~') != std::string::npos)
+      names.insert(entry.path().filename());
+  return names;
+}
+
 }  // namespace install_test

@@ -4,6 +4,7 @@
 // choosing (the uninstaller finds its files beside its own program file).
 #pragma once
 
+#include <set>
 #include <string>
 
 namespace install_test {
@@ -22,5 +23,9 @@ std::string MakeScratchFolder();
 
 std::string ReadFileBytes(const std::string& FileName);
 void WriteFileBytes(const std::string& FileName, const std::string& Bytes);
+
+// The names in the folder that hold a "~": a writer's temporaries (none in a folder that is
+// not there).
+std::set<std::string> Temporaries(const std::string& Folder);
 
 }  // namespace install_test

@@ -37,6 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using install_test::ReadFileBytes;
+using install_test::Temporaries;
 
 constexpr const char* kUninstallKey =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brassel 1.2";
@@ -272,14 +273,6 @@ bool RunSetupProcess(const std::string& Folder, int StopAfter, bool AtRename) {
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
   if (StopAfter == 0) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
-
-std::set<std::string> Temporaries(const std::string& Folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(Folder))
-    if (entry.path().filename().string().find('~') != std::string::npos)
-      names.insert(entry.path().filename());
-  return names;
 }
 
 // Setups killed over an installation, mid-copy and while they saved the shortcuts, leave their

@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <set>
-#include <vector>
 
 #include "install/setup/Setup.h"
 #include "install/setup/Unit1.h"
@@ -27,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using install_test::ReadFileBytes;
+using install_test::Temporaries;
 using install_test::WriteFileBytes;
 
 int stopAfter = 0;
@@ -155,16 +155,6 @@ TEST(SetupInterruptedTest, EntryOnlyNamesACompleteUninstaller) {
   }
 }
 
-// The names in the folder that hold a "~": a writer's temporaries.
-std::vector<std::string> Temporaries(const std::string& Folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(Folder, error))
-    if (entry.path().filename().string().find('~') != std::string::npos)
-      names.push_back(entry.path().filename());
-  return names;
-}
-
 // Killed between writing a temporary and putting it in place, setup leaves the temporary: its
 // own beside the programs and the marker ("~<pid>-<n>.<name>") and beside a file that stood
 // at a shortcut's place, the registry's beside the machine's hive, the shell's beside a link.
@@ -208,13 +198,14 @@ TEST(SetupInterruptedTest, NextSetupRemovesWhatAKilledOneLeft) {
     const std::string tail = pattern.substr(pattern.find('*') + 1);
     const auto left = Temporaries(folders[c.LeftIn]);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_TRUE(left[0].starts_with(head) && left[0].ends_with(tail)) << left[0];
+    const std::string& leftover = *left.begin();
+    EXPECT_TRUE(leftover.starts_with(head) && leftover.ends_with(tail)) << leftover;
 
     const SetupRun next = RunSetup(root.Scratch(), 0);
     EXPECT_EQ(next.Status, 0);
     EXPECT_EQ(next.Messages, "");
     for (const std::string& folder : folders)
-      EXPECT_EQ(Temporaries(folder), std::vector<std::string>{}) << folder;
+      EXPECT_EQ(Temporaries(folder), std::set<std::string>{}) << folder;
     EXPECT_TRUE(ReadFileBytes(target + "/Brassel.exe") == ResourceBytes("File1", "Application"));
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     EXPECT_EQ(ReadLink(folders[StartMenu] + "/Brassel.lnk").Path, target + "/Brassel.exe");

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "install/uninstall/PathPart.h"
@@ -29,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using install_test::ReadFileBytes;
+using install_test::Temporaries;
 using install_test::WriteFileBytes;
 
 constexpr const char* kUninstallKey =
@@ -421,14 +423,6 @@ std::string RunUninstaller(bool KilledAtRename = false) {
   return texts;
 }
 
-std::vector<std::string> Temporaries(const std::string& Folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(Folder))
-    if (entry.path().filename().string().find('~') != std::string::npos)
-      names.push_back(entry.path().filename());
-  return names;
-}
-
 // Killed while it rewrote the machine's hive, the uninstaller leaves the hive's temporary; run
 // again, it finishes the job and takes the temporary away.
 TEST_F(UninstallTest, RunAgainAfterAKillTakesTheHivesTemporaryAway) {
@@ -436,12 +430,13 @@ TEST_F(UninstallTest, RunAgainAfterAKillTakesTheHivesTemporaryAway) {
   Install();
   const std::string root = win32::MachineRoot();
   ASSERT_EQ(RunUninstaller(true), "(killed)");
-  ASSERT_EQ(Temporaries(root).size(), 1u);
-  EXPECT_TRUE(Temporaries(root)[0].starts_with("machine.hive.~")) << Temporaries(root)[0];
+  const std::set<std::string> left = Temporaries(root);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left.begin()->starts_with("machine.hive.~")) << *left.begin();
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
 
   EXPECT_EQ(RunUninstaller(), "");
-  EXPECT_EQ(Temporaries(root), std::vector<std::string>{});
+  EXPECT_EQ(Temporaries(root), std::set<std::string>{});
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
   EXPECT_FALSE(fs::exists(Target + "setup.log"));
   ExpectSurvivors();

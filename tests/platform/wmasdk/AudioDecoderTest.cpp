@@ -14,6 +14,7 @@
 
 #include "platform/wmasdk/AudioDecoder.h"
 #include "tests/platform/wmasdk/SdkFixtures.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -75,20 +76,31 @@ const DamageKind Kinds[] = {
     {"2000 bytes from the packet's start", Damage::Zeros, 0, 2000},
 };
 
-class DamagedPacket : public testing::TestWithParam<const char*> {
+// A fixture of wma-places/ as the case names it: the file, its clean decode and its layout.
+class PlacesTest : public testing::TestWithParam<const char*> {
  protected:
+  void SetUp() override {
+    name = GetParam();
+    layout = ReadLayout(name);
+    file = ReadBytes(FixturePath("wma-places/" + name + ".wma"));
+    clean = ReadBytes(FixturePath("wma-places/" + name + ".pcm"));
+    const size_t channels = name.find("stereo") != std::string::npos ? 2 : 1;
+    frameBytes = layout.frameSamples * channels * 2;
+    ASSERT_EQ(clean.size(), layout.packetOfFrame.size() * frameBytes);
+  }
+
+  std::string name;
+  Layout layout;
+  std::vector<uint8_t> file;
+  std::vector<uint8_t> clean;
+  size_t frameBytes = 0;
   TempFolder folder;
 };
 
+class DamagedPacket : public PlacesTest {};
+
 TEST_P(DamagedPacket, FailsOrKeepsEveryOtherPacketInPlace) {
-  const std::string name = GetParam();
-  const Layout layout = ReadLayout(name);
   ASSERT_GE(layout.packets, 2);
-  const std::vector<uint8_t> file = ReadBytes(FixturePath("wma-places/" + name + ".wma"));
-  const std::vector<uint8_t> clean = ReadBytes(FixturePath("wma-places/" + name + ".pcm"));
-  const size_t channels = name.find("stereo") != std::string::npos ? 2 : 1;
-  const size_t frameBytes = layout.frameSamples * channels * 2;
-  ASSERT_EQ(clean.size(), layout.packetOfFrame.size() * frameBytes);
   const Decoded whole = DecodeFile(FixturePath("wma-places/" + name + ".wma").string());
   ASSERT_FALSE(whole.failed);
   ASSERT_EQ(whole.pcm, clean);
@@ -144,11 +156,7 @@ TEST_P(DamagedPacket, FailsOrKeepsEveryOtherPacketInPlace) {
 INSTANTIATE_TEST_SUITE_P(Rates, DamagedPacket,
                          testing::Values("8k-mono", "8k-stereo", "8k-mono-1s", "22k-mono",
                                          "22k-stereo", "44k-mono", "44k-stereo"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+                         [](const auto& info) { return CaseName(info.param); });
 
 // Where a clean packet's header, its send time and duration and its first payload's header
 // lie (a packet as ffmpeg writes it: error correction data, then the flags).
@@ -183,20 +191,10 @@ PacketBytes ReadPacketBytes(const uint8_t* packet) {
 // of the others.
 constexpr size_t FlippedBytes = 34;
 
-class FlippedBit : public testing::TestWithParam<const char*> {
- protected:
-  TempFolder folder;
-};
+class FlippedBit : public PlacesTest {};
 
 TEST_P(FlippedBit, FailsOrKeepsEverySampleTwoPacketsOnInPlace) {
-  const std::string name = GetParam();
-  const Layout layout = ReadLayout(name);
   ASSERT_GE(layout.packets, 3);
-  const std::vector<uint8_t> file = ReadBytes(FixturePath("wma-places/" + name + ".wma"));
-  const std::vector<uint8_t> clean = ReadBytes(FixturePath("wma-places/" + name + ".pcm"));
-  const size_t channels = name.find("stereo") != std::string::npos ? 2 : 1;
-  const size_t frameBytes = layout.frameSamples * channels * 2;
-  ASSERT_EQ(clean.size(), layout.packetOfFrame.size() * frameBytes);
   const std::string path = folder.File("flipped.wma");
 
   const std::set<int> packets = {0, 1, layout.packets / 2, layout.packets - 1};
@@ -252,10 +250,6 @@ INSTANTIATE_TEST_SUITE_P(Rates, FlippedBit,
                                          "44k-mono", "44k-stereo", "v1-8k-mono", "v1-8k-stereo",
                                          "v1-22k-mono", "v1-22k-stereo", "v1-44k-mono",
                                          "v1-44k-stereo"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+                         [](const auto& info) { return CaseName(info.param); });
 
 }  // namespace

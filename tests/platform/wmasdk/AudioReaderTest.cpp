@@ -9,6 +9,7 @@
 #include "platform/wmasdk/WmaSdk.h"
 #include "tests/platform/wmasdk/RecordingCallback.h"
 #include "tests/platform/wmasdk/SdkFixtures.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/Wait.h"
 
 namespace {
@@ -58,12 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderDelivery,
                          testing::Values("v2-44k-stereo.wma", "v1-22k-mono.wma",
                                          "v1-48k-stereo.wma", "v2-32k-mono.wma", "v2-8k-mono.wma",
                                          "v2-long-title.wma"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& ch : name)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
-                         });
+                         [](const auto& info) { return CaseName(info.param); });
 
 TEST(ReaderDelivery, BlocksOfTheStereoFileAre2048FramesWithTheirTimes) {
   RecordingCallback callback;

@@ -12,6 +12,7 @@
 #include "platform/wmasdk/WmaSdk.h"
 #include "tests/platform/wmasdk/RecordingCallback.h"
 #include "tests/platform/wmasdk/SdkFixtures.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/Wait.h"
 
 namespace {
@@ -91,12 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderFormat,
                                          FormatCase{"v1-48k-stereo.wma", 2, 48000, 1025, 128000},
                                          FormatCase{"v2-32k-mono.wma", 1, 32000, 1216, 32000},
                                          FormatCase{"v2-8k-mono.wma", 1, 8000, 1024, 24000}),
-                         [](const auto& info) {
-                           std::string name = info.param.file;
-                           for (char& ch : name)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
-                         });
+                         [](const auto& info) { return CaseName(info.param.file); });
 
 // The seven texts in the order the reader lists them, after the three numbers.
 std::u16string TextAttribute(IWMAudioReader* reader, WORD index, HRESULT* result,

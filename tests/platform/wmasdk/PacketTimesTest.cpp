@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -99,11 +100,6 @@ TEST_P(Timing, PlacesEachPacketWhereTheOthersBearItOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PacketTimes, Timing, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<Case>& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
-                         });
+                         [](const auto& info) { return CaseName(info.param.name); });
 
 }  // namespace

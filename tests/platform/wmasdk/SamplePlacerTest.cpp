@@ -7,11 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/support/CaseName.h"
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -204,11 +205,6 @@ TEST_P(Placing, GivesTheBlocksAtTheirPlaces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SamplePlacer, Placing, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<Case>& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
-                         });
+                         [](const auto& info) { return CaseName(info.param.name); });
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,22 +52,6 @@ double Milliseconds(Clock::duration d) {
 
 double MillisecondsOf(size_t bytes) { return bytes * 1000.0 / BytesPerSecond; }
 
-// The samples a run hands to the output callbacks.
-struct Decode {
-  static QVBool WINAPI Data(void* samples, int32_t, int32_t, int32_t, int32_t size,
-                            QVUserValue user) {
-    auto* self = reinterpret_cast<Decode*>(user);
-    std::lock_guard<std::mutex> guard(self->lock);
-    const auto* bytes = static_cast<const uint8_t*>(samples);
-    self->pcm.insert(self->pcm.end(), bytes, bytes + size);
-    return TRUE;
-  }
-  static QVBool WINAPI Action(QVByteBool, QVUserValue) { return TRUE; }
-
-  std::mutex lock;
-  std::vector<uint8_t> pcm;
-};
-
 // The sound up to its last sample that is not silence.
 size_t SoundLength(const std::vector<uint8_t>& heard) {
   size_t length = heard.size();
@@ -113,9 +96,9 @@ class DeviceDrain : public testing::TestWithParam<ModuleCase> {
   // The samples of the whole run, decoded to the output callbacks (no device).
   std::vector<uint8_t> Decoded() {
     Ready(omCallback);
-    Decode decode;
-    EXPECT_TRUE(
-        qv->QVSetOutCB(h, Decode::Data, Decode::Action, reinterpret_cast<QVUserValue>(&decode)));
+    CallbackPcm decode;
+    EXPECT_TRUE(qv->QVSetOutCB(h, CallbackPcm::Data, CallbackPcm::Action,
+                               reinterpret_cast<QVUserValue>(&decode)));
     EXPECT_TRUE(qv->QVPlay(h));
     EXPECT_TRUE(WaitFor([&] { return qv->QVGetPlayerMode(h) == pmFinished; }));
     endMs_ = static_cast<int32_t>(MillisecondsOf(decode.pcm.size()));
@@ -133,14 +116,6 @@ class DeviceDrain : public testing::TestWithParam<ModuleCase> {
     };
     ASSERT_TRUE(WaitFor(playingOut, std::chrono::seconds(60), milliseconds(5)));
     ASSERT_EQ(qv->QVGetPlayerMode(h), pmPlaying) << "the run ended before its play out was seen";
-  }
-  int32_t WaitWhileRunning() {
-    int32_t mode = pmPlaying;
-    EXPECT_TRUE(WaitFor([&] {
-      mode = qv->QVGetPlayerMode(h);
-      return mode != pmPlaying && mode != pmPaused;
-    })) << "the run did not end";
-    return mode;
   }
 
   LoadedModule module_{GetParam().module, ModuleLoadFlags};
@@ -242,7 +217,7 @@ TEST_P(DeviceDrain, APauseOnDirectSoundIsHeardWithinTheBuffersLength) {
   EXPECT_LE(Milliseconds(broke - paused), LatencyBoundMs);
   RecordProperty("pauseHeardAfterMs", static_cast<int>(Milliseconds(broke - paused)));
   EXPECT_TRUE(qv->QVResume(h));
-  EXPECT_EQ(WaitWhileRunning(), pmFinished);
+  EXPECT_EQ(WaitForTheRunEnd(*qv, h), pmFinished);
   std::vector<uint8_t> wav(44, 0);
   const std::vector<uint8_t> heard = record_.Played(first_).Heard();
   wav.insert(wav.end(), heard.begin(), heard.end());

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,22 +63,6 @@ double Milliseconds(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// The samples a run hands to the output callbacks.
-struct Decode {
-  static QVBool WINAPI Data(void* samples, int32_t, int32_t, int32_t, int32_t size,
-                            QVUserValue user) {
-    auto* self = reinterpret_cast<Decode*>(user);
-    std::lock_guard<std::mutex> guard(self->lock);
-    const auto* bytes = static_cast<const uint8_t*>(samples);
-    self->pcm.insert(self->pcm.end(), bytes, bytes + size);
-    return TRUE;
-  }
-  static QVBool WINAPI Action(QVByteBool, QVUserValue) { return TRUE; }
-
-  std::mutex lock;
-  std::vector<uint8_t> pcm;
-};
-
 enum class Moment { Start, Middle, DecoderAtEnd };
 enum class Call { Stop, Close, DeInit };
 
@@ -125,23 +108,14 @@ class DeviceRunEnd : public testing::TestWithParam<ModuleCase> {
   // The samples of the whole run, decoded to the output callbacks.
   std::vector<uint8_t> Decoded(const Stream& stream) {
     Ready(stream, omCallback);
-    Decode decode;
-    EXPECT_TRUE(
-        qv->QVSetOutCB(h, Decode::Data, Decode::Action, reinterpret_cast<QVUserValue>(&decode)));
+    CallbackPcm decode;
+    EXPECT_TRUE(qv->QVSetOutCB(h, CallbackPcm::Data, CallbackPcm::Action,
+                               reinterpret_cast<QVUserValue>(&decode)));
     EXPECT_TRUE(qv->QVPlay(h));
     EXPECT_TRUE(WaitFor([&] { return qv->QVGetPlayerMode(h) == pmFinished; }));
     endMs = static_cast<int32_t>(decode.pcm.size() * 1000 / stream.bytesPerSecond);
     EXPECT_GT(endMs, 0);
     return decode.pcm;
-  }
-  // The mode in which the run ended.
-  int32_t WaitWhileRunning() {
-    int32_t mode = pmPlaying;
-    EXPECT_TRUE(WaitFor([&] {
-      mode = qv->QVGetPlayerMode(h);
-      return mode != pmPlaying && mode != pmPaused;
-    })) << "the run did not end";
-    return mode;
   }
   // Until the decoder has read the stream's last frame (or sample), by the length of the
   // decode: the device still plays what it holds.
@@ -244,7 +218,7 @@ TEST_P(DeviceRunEnd, APauseInTheLastStretchHoldsTheRunOnDirectSound) {
         WaitFor([&] { return qv->QVGetPlayerMode(h) != pmPaused; }, std::chrono::seconds(2)))
         << "the run left the pause";
     EXPECT_TRUE(qv->QVResume(h));
-    EXPECT_EQ(WaitWhileRunning(), pmFinished);
+    EXPECT_EQ(WaitForTheRunEnd(*qv, h), pmFinished);
   });
   EXPECT_EQ(qv->QVLastError(h), 0);
   // The pause may come while the last block still waits for room in the buffer: then the
@@ -261,7 +235,7 @@ TEST_P(DeviceRunEnd, APauseInTheLastStretchHoldsTheRunOnTheWaveDevice) {
   EXPECT_FALSE(WaitFor([&] { return qv->QVGetPlayerMode(h) != pmPaused; }, std::chrono::seconds(2)))
       << "the run left the pause";
   EXPECT_TRUE(qv->QVResume(h));
-  EXPECT_EQ(WaitWhileRunning(), pmFinished);
+  EXPECT_EQ(WaitForTheRunEnd(*qv, h), pmFinished);
   EXPECT_EQ(qv->QVLastError(h), 0);
 }
 
@@ -281,7 +255,7 @@ TEST_P(DeviceRunEnd, ASeekInTheLastStretchTakesEffectOnDirectSound) {
       ASSERT_TRUE(qv->QVPlay(h));
       WaitForTheDecoderAtTheEnd();
       sought = qv->QVSetPos(h, static_cast<uint32_t>(endMs / 4));
-      EXPECT_EQ(WaitWhileRunning(), pmFinished);
+      EXPECT_EQ(WaitForTheRunEnd(*qv, h), pmFinished);
     });
     if (!sought) {
       EXPECT_EQ(qv->QVLastError(h), 2) << "a refused seek says why";
@@ -309,7 +283,7 @@ TEST_P(DeviceRunEnd, ASeekInTheLastStretchTakesEffectOnTheWaveDevice) {
   const int32_t target = endMs / 4;
   EXPECT_TRUE(qv->QVSetPos(h, static_cast<uint32_t>(target)));
   const Clock::time_point sought = Clock::now();
-  EXPECT_EQ(WaitWhileRunning(), pmFinished);
+  EXPECT_EQ(WaitForTheRunEnd(*qv, h), pmFinished);
   EXPECT_GE(Milliseconds(Clock::now() - sought), (endMs - target) * 0.8)
       << "the stream did not play again";
   EXPECT_EQ(qv->QVLastError(h), 0);

@@ -1,6 +1,7 @@
 // The decoder core's PCM of every committed MPEG fixture, with each kernel table the processor
-// runs (the others reported as skipped) at both rates, is the PCM recorded in tests/fixtures/pcm-hashes.txt, to the sample: a change that
-// moves one sample of one stream fails here, and so does a stream added to the fixtures
+// runs (the others reported as skipped) at both rates, is the PCM recorded in
+// tests/fixtures/pcm-hashes.txt, to the sample: a change that moves one sample of one stream
+// fails here, and so does a stream added to the fixtures
 // without its hashes. The listing is made by this test when BRASSEL_WRITE_PCM_HASHES names
 // the file to write (see the head of the listing).
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "tests/engine/modules/mpeg/PcmHash.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/Files.h"
 
 namespace {
@@ -89,17 +91,13 @@ TEST_P(FixturePcm, EachKernelTableGivesTheRecordedSamples) {
   }
 }
 
-std::string StreamName(const testing::TestParamInfo<StreamAndTable>& info) {
-  std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param).Name;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixturePcm,
                          testing::Combine(testing::ValuesIn(FixtureStreams()),
                                           testing::ValuesIn(mpegtest::KernelTables)),
-                         StreamName);
+                         [](const testing::TestParamInfo<StreamAndTable>& info) {
+                           return CaseName(std::get<0>(info.param) + "_" +
+                                           std::get<1>(info.param).Name);
+                         });
 
 // The listing names every stream there is, once at each rate, and no other.
 TEST(FixturePcmListing, NamesEveryStreamOfTheFixtures) {

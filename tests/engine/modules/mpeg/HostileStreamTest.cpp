@@ -79,20 +79,6 @@ std::vector<Hostile> HostileInputs() {
   return inputs;
 }
 
-// Output callbacks that count the bytes of the blocks and keep none.
-struct CountingOutput {
-  std::atomic<int64_t> bytes{0};
-  static QVBool WINAPI Action(QVByteBool, QVUserValue) { return TRUE; }
-  static QVBool WINAPI Data(void*, int32_t, int32_t, int32_t, int32_t size, QVUserValue user) {
-    reinterpret_cast<CountingOutput*>(user)->bytes += size;
-    return TRUE;
-  }
-  void Install(const ModuleExports& qv, QVHandle h) {
-    EXPECT_TRUE(qv.QVSetOutputMode(h, omCallback));
-    EXPECT_TRUE(qv.QVSetOutCB(h, Data, Action, reinterpret_cast<QVUserValue>(this)));
-  }
-};
-
 class HostileStreams : public PlayerTest<ModuleLibrary> {
  protected:
   TempFolder folder_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <atomic>
@@ -66,6 +67,27 @@ inline StreamLayout WalkFrames(const std::vector<uint8_t>& s, size_t from = 0) {
     at += static_cast<size_t>(length);
   }
   return layout;
+}
+
+// Bytes of the Layer III frame whose header `bytes` begins with (MPEG-1, -2 or 2.5).
+inline size_t Layer3FrameLength(const uint8_t* bytes) {
+  static constexpr int rates[] = {44100, 48000, 32000};
+  static constexpr int kbps[2][15] = {
+      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}};
+  const bool mpeg25 = (bytes[1] & 0x10) == 0;
+  const int mpeg1 = (bytes[1] & 0x08) != 0 ? 1 : 0;
+  const int rate = rates[(bytes[2] >> 2) & 3] >> (mpeg25 ? 2 : 1 - mpeg1);
+  return static_cast<size_t>(kbps[mpeg1][bytes[2] >> 4] * (mpeg1 ? 144000 : 72000) / rate +
+                             ((bytes[2] >> 1) & 1));
+}
+
+// Where lame's "Xing" tag lies in the stream's first frame, its header frame; the frame's
+// length when the frame holds none.
+inline size_t XingTagAt(const std::vector<uint8_t>& bytes) {
+  const auto end = bytes.begin() + static_cast<long>(Layer3FrameLength(bytes.data()));
+  const char tag[] = "Xing";
+  return static_cast<size_t>(std::search(bytes.begin(), end, tag, tag + 4) - bytes.begin());
 }
 
 // Polls the player mode until it leaves the running modes; fails the test after the deadline.
@@ -193,5 +215,19 @@ struct BlockRecorder {
     std::vector<uint8_t> all;
     for (const auto& b : blocks) all.insert(all.end(), b.begin(), b.end());
     return all;
+  }
+};
+
+// Output callbacks that count the bytes of the blocks and keep none.
+struct CountingOutput {
+  std::atomic<int64_t> bytes{0};
+  static QVBool WINAPI Action(QVByteBool, QVUserValue) { return TRUE; }
+  static QVBool WINAPI Data(void*, int32_t, int32_t, int32_t, int32_t size, QVUserValue user) {
+    reinterpret_cast<CountingOutput*>(user)->bytes += size;
+    return TRUE;
+  }
+  void Install(const ModuleExports& qv, QVHandle h) {
+    EXPECT_TRUE(qv.QVSetOutputMode(h, omCallback));
+    EXPECT_TRUE(qv.QVSetOutCB(h, Data, Action, reinterpret_cast<QVUserValue>(this)));
   }
 };

@@ -47,19 +47,6 @@ const SeekCase Cases[] = {
     {"lame_abr_8k_without_table", "vbr/seek-abr32.mp3", true, 8000, 576},
 };
 
-// Bytes of the Layer III frame whose header `bytes` begins with (MPEG-1, -2 or 2.5).
-size_t Layer3FrameLength(const uint8_t* bytes) {
-  static constexpr int rates[] = {44100, 48000, 32000};
-  static constexpr int kbps[2][15] = {
-      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}};
-  const bool mpeg25 = (bytes[1] & 0x10) == 0;
-  const int mpeg1 = (bytes[1] & 0x08) != 0 ? 1 : 0;
-  const int rate = rates[(bytes[2] >> 2) & 3] >> (mpeg25 ? 2 : 1 - mpeg1);
-  return static_cast<size_t>(kbps[mpeg1][bytes[2] >> 4] * (mpeg1 ? 144000 : 72000) / rate +
-                             ((bytes[2] >> 1) & 1));
-}
-
 // Blocks of five synthesis calls: no frame is a whole number of them.
 constexpr int32_t BlockBytes = 640;
 
@@ -83,10 +70,7 @@ class Seek : public PlayerTest<ModuleLibrary>, public testing::WithParamInterfac
     ASSERT_GT(bytes.size(), 4u);
     if (GetParam().DropHeaderFrame) {
       const size_t first = Layer3FrameLength(bytes.data());
-      const char xing[] = "Xing";
-      ASSERT_NE(
-          std::search(bytes.begin(), bytes.begin() + static_cast<long>(first), xing, xing + 4),
-          bytes.begin() + static_cast<long>(first));
+      ASSERT_LT(XingTagAt(bytes), first);
       bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(first));
     }
     input_ = folder_.path() / "input.mp3";

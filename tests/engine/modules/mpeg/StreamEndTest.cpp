@@ -586,20 +586,6 @@ TEST_F(StreamEnds, AStopDuringALongSearchReturnsAtOnce) {
   }
 }
 
-// Output callbacks that count the bytes of the blocks and keep none.
-struct CountingOutput {
-  std::atomic<int64_t> bytes{0};
-  static QVBool WINAPI Action(QVByteBool, QVUserValue) { return TRUE; }
-  static QVBool WINAPI Data(void*, int32_t, int32_t, int32_t, int32_t size, QVUserValue user) {
-    reinterpret_cast<CountingOutput*>(user)->bytes += size;
-    return TRUE;
-  }
-  void Install(const ModuleExports& qv, QVHandle h) {
-    EXPECT_TRUE(qv.QVSetOutputMode(h, omCallback));
-    EXPECT_TRUE(qv.QVSetOutCB(h, Data, Action, reinterpret_cast<QVUserValue>(this)));
-  }
-};
-
 // A gap that costs an hour of frames (100,000 frames' worth of zeros on the grid of a constant
 // bit-rate stream, in a sparse file) is silence handed out frame by frame like any other
 // frame: while the run writes it, the position moves on, a pause holds it within a frame and

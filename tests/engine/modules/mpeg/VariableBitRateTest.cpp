@@ -31,19 +31,6 @@ std::vector<Encoding> Encodings() {
   return all;
 }
 
-// Bytes of the Layer III frame whose header `bytes` begins with (MPEG-1, -2 or 2.5).
-size_t Layer3FrameLength(const uint8_t* bytes) {
-  static constexpr int rates[] = {44100, 48000, 32000};
-  static constexpr int kbps[2][15] = {
-      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}};
-  const bool mpeg25 = (bytes[1] & 0x10) == 0;
-  const int mpeg1 = (bytes[1] & 0x08) != 0 ? 1 : 0;
-  const int rate = rates[(bytes[2] >> 2) & 3] >> (mpeg25 ? 2 : 1 - mpeg1);
-  return static_cast<size_t>(kbps[mpeg1][bytes[2] >> 4] * (mpeg1 ? 144000 : 72000) / rate +
-                             ((bytes[2] >> 1) & 1));
-}
-
 // A player whose input, in a folder of its own, is the case's vbr/ fixture as the test reshapes
 // it.
 template <class Case>
@@ -71,9 +58,7 @@ class VariableBitRate : public VbrInputTest<Encoding> {
   void Reshape(std::vector<uint8_t>& bytes) override {
     // lame's header frame is the first frame.
     const size_t first = Layer3FrameLength(bytes.data());
-    const char xing[] = "Xing";
-    ASSERT_NE(std::search(bytes.begin(), bytes.begin() + static_cast<long>(first), xing, xing + 4),
-              bytes.begin() + static_cast<long>(first));
+    ASSERT_LT(XingTagAt(bytes), first);
     if (!GetParam().HeaderFrame)
       bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(first));
   }
@@ -174,10 +159,7 @@ uint32_t GetBigEndian(const uint8_t* at) {
 // lame's stream with its header frame as the case asks.
 std::vector<uint8_t> WithHeader(std::vector<uint8_t> bytes, HeaderKind kind) {
   const size_t first = Layer3FrameLength(bytes.data());
-  const char tag[] = "Xing";
-  const auto xing =
-      std::search(bytes.begin(), bytes.begin() + static_cast<long>(first), tag, tag + 4) -
-      bytes.begin();
+  const auto xing = static_cast<long>(XingTagAt(bytes));
   EXPECT_LT(static_cast<size_t>(xing), first);
   uint8_t* x = bytes.data() + xing;
   const uint32_t flags = GetBigEndian(x + 4);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/engine/modules/wma/WmaHost.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -57,12 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, WmaConversion,
                                          ConversionCase{"v2-32k-mono.wma", 1, 32000},
                                          ConversionCase{"v2-8k-mono.wma", 1, 8000},
                                          ConversionCase{"v2-long-title.wma", 1, 22050}),
-                         [](const auto& info) {
-                           std::string name = info.param.file;
-                           for (char& ch : name)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
-                         });
+                         [](const auto& info) { return CaseName(info.param.file); });
 
 // A module file written elsewhere, as the converter writes it into the Windows directory,
 // still finds its SDK and converts; one handle converts file after file.
