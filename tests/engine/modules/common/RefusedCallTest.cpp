@@ -486,12 +486,14 @@ std::string Bytes(const char* at, size_t count) {
     size_t zeros = 0;
     while (i + zeros < count && at[i + zeros] == 0) ++zeros;
     if (zeros > 0) {
-      text += "{" + std::to_string(zeros) + " zeros}";
+      text.append("{").append(std::to_string(zeros)).append(" zeros}");
       i += zeros;
       continue;
     }
-    text += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c))
-                                  : "{" + std::to_string(c) + "}";
+    if (c >= 0x20 && c < 0x7F)
+      text += static_cast<char>(c);
+    else
+      text.append("{").append(std::to_string(c)).append("}");
     ++i;
   }
   return text;
