@@ -59,6 +59,17 @@ size_t SoundLength(const std::vector<uint8_t>& heard) {
   return length;
 }
 
+// The sample frames that are not silence, in order: what a device plays of a stream whatever
+// silence a late feed puts between them on a loaded machine.
+std::vector<uint8_t> SoundFrames(const std::vector<uint8_t>& pcm, size_t length) {
+  std::vector<uint8_t> frames;
+  for (size_t at = 0; at + 4 <= length; at += 4)
+    if (pcm[at] != 0 || pcm[at + 1] != 0 || pcm[at + 2] != 0 || pcm[at + 3] != 0)
+      frames.insert(frames.end(), pcm.begin() + static_cast<ptrdiff_t>(at),
+                    pcm.begin() + static_cast<ptrdiff_t>(at + 4));
+  return frames;
+}
+
 enum class Call { Stop, Close, DeInit };
 
 struct Device {
@@ -156,8 +167,10 @@ TEST_P(DeviceDrain, AStopWhileTheRunPlaysOutItsEndCutsTheSoundOff) {
           << "the device played " << Milliseconds(sound.End() - returned) << " ms after the stop";
       const std::vector<uint8_t> heard = sound.Heard();
       EXPECT_LT(SoundLength(heard), reference_.size()) << "the device played the whole stream";
-      EXPECT_TRUE(
-          std::equal(heard.begin(), heard.begin() + SoundLength(heard) / 2, reference_.begin()))
+      const std::vector<uint8_t> frames = SoundFrames(heard, heard.size());
+      const std::vector<uint8_t> stream = SoundFrames(reference_, reference_.size());
+      ASSERT_LE(frames.size(), stream.size()) << "the device played more than the stream";
+      EXPECT_TRUE(std::equal(frames.begin(), frames.end(), stream.begin()))
           << "the device played other samples than the stream's";
     }
 }
