@@ -75,7 +75,8 @@ using StreamAndTable = std::tuple<std::string, mpegtest::KernelTable>;
 class FixturePcm : public testing::TestWithParam<StreamAndTable> {};
 
 TEST_P(FixturePcm, EachKernelTableGivesTheRecordedSamples) {
-  const auto& [stream, table] = GetParam();
+  const std::string& stream = std::get<0>(GetParam());
+  const mpegtest::KernelTable& table = std::get<1>(GetParam());
   if (!mpeg::ProcessorRuns(table.Forms))
     GTEST_SKIP() << "this processor does not run the " << table.Name << " kernels";
   const std::vector<Recorded> listing = ReadListing();
