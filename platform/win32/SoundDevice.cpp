@@ -239,13 +239,11 @@ void SoundStream::Close() {
     record_ = -1;
     return;
   }
-  {
-    auto* pcm = static_cast<snd_pcm_t*>(pcm_);
-    snd_pcm_drain(pcm);
-    std::lock_guard<std::mutex> lock(alsaLock);
-    CloseAlsa(pcm);
-    pcm_ = nullptr;
-  }
+  auto* pcm = static_cast<snd_pcm_t*>(pcm_);
+  snd_pcm_drain(pcm);
+  std::lock_guard<std::mutex> lock(alsaLock);
+  CloseAlsa(pcm);
+  pcm_ = nullptr;
 }
 
 void ApplyGains(uint8_t* data, size_t bytes, const PcmFormat& format, double leftGain,
